@@ -1,0 +1,208 @@
+#include "app/form1.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+#include "app/icon.h"
+#include "app/sequencer.h"
+
+namespace runline {
+
+namespace {
+
+constexpr std::array<const char*, kLabelCount + 1> kCaptions = {
+    "",
+    " Бегущая строка",
+    " Пауза 2 сек",
+    " Уходяшая вверх фраза",
+    " Треугольники из центра",
+    " Треугольники в центр",
+    " Мигающие квадраты",
+    " Волна",
+    " Бегущие кубики",
+    " Набегающая фраза",
+    " Падающая фраза",
+    " Сжимаемая фраза",
+    " Счетчик со взрывом",
+    " Взрывы в разных частях",
+    " Печать по 1 букве",
+    " Инверсия текста",
+    " Разворачивание фразы",
+    " Вырисовывание символов",
+    " Анимация",
+    " Повисшая фраза",
+};
+
+constexpr int kClientWidth = 674;
+constexpr int kClientHeight = 300;
+
+// Labels 1..10 form the left column, 11..19 the right, 24 pixels apart.
+QRect LabelRect(int k) {
+  const bool left = k <= 10;
+  const int row = left ? k - 1 : k - 11;
+  return {left ? 0 : 216, 64 + 24 * row, 209, 20};
+}
+
+QFont FormFont() {
+  QFont f;
+  f.setFamilies({"MS Sans Serif", "DejaVu Sans", "Liberation Sans", "Sans Serif"});
+  f.setPixelSize(13);
+  f.setStyleHint(QFont::SansSerif);
+  return f;
+}
+
+}  // namespace
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // The toolkit creates the bitmap on first use; it opens black.
+  bitmap_.FillRect(0, 0, bitmap_.Width(), bitmap_.Height(), clBlack);
+}
+
+QImage TImage::Picture() const {
+  return QImage(reinterpret_cast<const uchar*>(bitmap_.pixels().data()), bitmap_.Width(), bitmap_.Height(),
+                bitmap_.Width() * 4, QImage::Format_RGB32);
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  // No smoothing: on a scaled screen every pixel of the sign stays sharp.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRect(0, 0, bitmap_.Width(), bitmap_.Height()), Picture());
+}
+
+QIcon RunlineIcon() {
+  QImage img(16, 16, QImage::Format_ARGB32);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) img.setPixel(x, y, IconArgb(kIconPixels[y][x]));
+  }
+  QIcon icon;
+  for (int size : {16, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(img.scaled(size, size)));
+  return icon;
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  setWindowTitle("Демонстрация эффектов \"бегущей строки\"");
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowIcon(RunlineIcon());
+  setFont(FormFont());
+  setFixedSize(kClientWidth, kClientHeight);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ColorOf(SysColor::clBtnFace));
+  setPalette(pal);
+
+  Image1 = new TImage(this);
+  Image1->setGeometry(0, 0, kImageWidth, kImageHeight);
+
+  Button2 = new QPushButton("Пуск", this);
+  Button2->setGeometry(512, 80, 75, 25);
+  Button2->setFocusPolicy(Qt::StrongFocus);
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+  for (int k = 1; k <= kLabelCount; ++k) {
+    auto* label = new QLabel(kCaptions[static_cast<std::size_t>(k)], this);
+    label->setGeometry(LabelRect(k));
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setLineWidth(1);
+    label->setAutoFillBackground(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setFocusPolicy(Qt::NoFocus);
+    StaticText[static_cast<std::size_t>(k)] = label;
+    ApplyLook(k);
+  }
+
+  Timer1 = new QTimer(this);
+  Timer1->setTimerType(Qt::PreciseTimer);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+  // The sign opens dark: margin cleared, bitmap black, nothing drawn.
+  for (std::size_t i = 0; i < kMarginEnd; ++i) show_.Columns[i] = 0;
+  Button2->setFocus();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (centred_) return;
+  centred_ = true;
+  if (const QScreen* screen = this->screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  Button2->setFocus();
+}
+
+void TForm1::Button2Click() {
+  HandleClick(show_);
+  RepaintIfDrawn();
+}
+
+void TForm1::Timer1Timer() {
+  HandleTimer(show_);
+  RepaintIfDrawn();
+}
+
+void TForm1::RepaintIfDrawn() {
+  if (show_.DrawCount == shownDrawCount_) return;
+  shownDrawCount_ = show_.DrawCount;
+  Image1->update();
+}
+
+QColor TForm1::ColorOf(SysColor c) const {
+  const QPalette pal = QApplication::palette();
+  switch (c) {
+    case SysColor::clBtnFace:
+      return pal.color(QPalette::Button);
+    case SysColor::clWindowText:
+      return pal.color(QPalette::WindowText);
+    case SysColor::clHighlight:
+      return pal.color(QPalette::Highlight);
+    case SysColor::clWindow:
+      return pal.color(QPalette::Base);
+    case SysColor::clInactiveBorder:
+      return QColor(0xC8, 0xD0, 0xDC);  // a light grey-blue, the same on every desktop
+  }
+  return {};
+}
+
+void TForm1::ApplyLook(int k) {
+  QLabel* label = StaticText.at(static_cast<std::size_t>(k));
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::Window, ColorOf(looks_[static_cast<std::size_t>(k)].background));
+  pal.setColor(QPalette::WindowText, ColorOf(looks_[static_cast<std::size_t>(k)].text));
+  label->setPalette(pal);
+}
+
+void TForm1::RestartTimer(std::uint32_t intervalMs) { Timer1->start(static_cast<int>(intervalMs)); }
+
+void TForm1::SetLabelBackground(int label, SysColor color) {
+  looks_.at(static_cast<std::size_t>(label)).background = color;
+  ApplyLook(label);
+}
+
+void TForm1::SetLabelTextColor(int label, SysColor color) {
+  looks_.at(static_cast<std::size_t>(label)).text = color;
+  ApplyLook(label);
+}
+
+void TForm1::ShowException(std::string_view message) {
+  // One box that is not modal: the ticks go on behind it, and a later error
+  // replaces the text instead of piling up windows.
+  if (!errorBox_) {
+    errorBox_ = new QMessageBox(QMessageBox::Critical, windowTitle(), QString(), QMessageBox::Ok, this);
+    errorBox_->setAttribute(Qt::WA_DeleteOnClose);
+    errorBox_->setModal(false);
+  }
+  errorBox_->setText(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+  errorBox_->show();
+}
+
+}  // namespace runline

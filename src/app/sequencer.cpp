@@ -1,0 +1,89 @@
+#include "app/sequencer.h"
+
+#include <exception>
+
+#include "effects/effects.h"
+#include "matrix/cp1251.h"
+#include "matrix/matrix.h"
+
+namespace runline {
+
+namespace {
+constexpr Phrase kRunningLine = ToCp1251("Бегущая строка с паузой 2 сек ");
+
+StateTable BuildShow() {
+  StateTable t;
+  AddScrollingLine(t);
+  AddTriangleSweeps(t);
+  AddBlinkingSquares(t);
+  AddWave(t);
+  AddRunningCubes(t);
+  AddPhrases(t);
+  AddExplosions(t);
+  AddPrintingAndInversion(t);
+  AddUnfoldingAndTracing(t);
+  AddAnimation(t);
+  return t;
+}
+
+template <typename Handler>
+void Guarded(Show& s, Handler handler) {
+  try {
+    handler(s);
+  } catch (const std::exception& e) {
+    s.host.ShowException(e.what());
+  }
+}
+}  // namespace
+
+const StateTable& ShowStates() {
+  static const StateTable table = BuildShow();
+  return table;
+}
+
+void HighlightEffect(Show& s, int k) {
+  s.host.SetLabelBackground(k, SysColor::clBtnFace);
+  s.host.SetLabelTextColor(k, SysColor::clWindowText);
+  s.host.SetLabelBackground(k + 1, SysColor::clHighlight);
+  s.host.SetLabelTextColor(k + 1, SysColor::clWindow);
+}
+
+void AdvanceStep(Show& s, std::uint16_t v) {
+  ++s.Step;
+  s.Tick = v;
+  s.Counter = 0;
+}
+
+void Button2Click(Show& s) {
+  s.host.SetLabelBackground(1, SysColor::clHighlight);
+  s.host.SetLabelTextColor(1, SysColor::clWindow);
+  s.Running = 1;
+  s.Step = 1;
+  s.Tick = 0;
+  SetTimerInterval(s, 20);
+  EnableTimer(s);
+  ClearMatrix(s);
+  // A press can come while a burst has left bytes in the entry margin; the
+  // running line scrolls the margin into view, so every show starts from a
+  // clean one.
+  for (std::size_t i = kVisibleColumns; i < kMarginEnd; ++i) s.Columns[i] = 0;
+  s.CurrentText = kRunningLine.view();
+  s.Counter = 1;
+  s.GlyphChar = TextChar(s.CurrentText, s.Counter);
+  s.GlyphColumn = 96;
+  PutGlyph(s);
+  DrawMatrix(s);
+}
+
+void Timer1Timer(Show& s) {
+  if (s.Running != 1) return;
+  if (s.Step == 0 || s.Step > kLastState) return;
+  const StateTable& table = s.states ? *s.states : ShowStates();
+  if (StateBody body = table.bodies[s.Step]) body(s);
+}
+
+void HandleClick(Show& s) { Guarded(s, Button2Click); }
+
+void HandleTimer(Show& s) { Guarded(s, Timer1Timer); }
+
+}  // namespace runline

@@ -1,0 +1,79 @@
+// The show's whole state, with the names the sign's effects use, and the timer
+// rule. One object per show: tests and the exporter may run many side by side.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "app/host.h"
+#include "matrix/columns.h"
+
+namespace runline {
+
+struct Show;
+
+// The body of one sequencer state: runs to its end within one tick.
+using StateBody = void (*)(Show&);
+inline constexpr int kLastState = 72;
+
+// One body per state, indexed by Step; a state without a body does nothing.
+struct StateTable {
+  std::array<StateBody, kLastState + 1> bodies{};
+  void Set(int step, StateBody body) { bodies.at(static_cast<std::size_t>(step)) = body; }
+};
+
+struct Show {
+  explicit Show(Host& h) : host(h) {}
+
+  Host& host;
+  // The bodies this show plays; null means the built-in show. Tests replace it.
+  const StateTable* states = nullptr;
+
+  // Sequencer counters.
+  std::uint16_t Running = 0;
+  std::uint16_t Step = 0;
+  std::uint16_t Tick = 0;
+  std::uint16_t Counter = 0;
+
+  // Column memory and text state.
+  ColumnMemory Columns;
+  std::string_view CurrentText;  // Windows-1251, characters counted from 1
+  std::uint8_t GlyphChar = 0;
+  std::uint16_t GlyphColumn = 0;
+
+  // Blast state.
+  std::uint8_t BlastLeft = 0;
+  std::uint8_t BlastRight = 0;
+  std::uint8_t BlastOuter = 0;
+  std::uint8_t BlastInner = 0;
+  std::uint8_t BlastFrame = 0;
+
+  // Timer1 as the show sees it. A disabled timer starts at the toolkit's
+  // default interval of one second.
+  std::uint32_t Interval = 1000;
+  bool TimerEnabled = false;
+
+  // The picture last drawn by DrawMatrix and how many times it was drawn, so
+  // that a host can tell whether a tick changed what is on the screen.
+  Frame Drawn{};
+  std::uint64_t DrawCount = 0;
+};
+
+// The timer rule, the one place both hosts obey: a new interval restarts the
+// period of a running timer; the value it already has changes nothing.
+inline void SetTimerInterval(Show& s, std::uint32_t ms) {
+  if (ms == s.Interval) return;
+  s.Interval = ms;
+  if (s.TimerEnabled) s.host.RestartTimer(ms);
+}
+
+// Enabling a stopped timer starts its period; enabling a running one does nothing.
+inline void EnableTimer(Show& s) {
+  if (s.TimerEnabled) return;
+  s.TimerEnabled = true;
+  s.host.RestartTimer(s.Interval);
+}
+
+}  // namespace runline

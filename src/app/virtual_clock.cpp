@@ -1,0 +1,96 @@
+#include "app/virtual_clock.h"
+
+#include <stdexcept>
+
+#include "app/sequencer.h"
+
+namespace runline {
+
+std::optional<std::int64_t> VirtualClock::NextTickAt() const {
+  if (!show_.TimerEnabled) return std::nullopt;
+  return nextTick_;
+}
+
+void VirtualClock::AdvanceTo(std::int64_t t) {
+  if (t < now_) throw std::logic_error("the virtual clock cannot go back");
+  if (show_.TimerEnabled && nextTick_ < t) throw std::logic_error("a tick falls due before that time");
+  now_ = t;
+}
+
+void VirtualClock::Press() { HandleClick(show_); }
+
+void VirtualClock::RunTick() {
+  if (!show_.TimerEnabled) throw std::logic_error("the timer is off");
+  now_ = nextTick_;
+  // The period runs on unless the handler restarts it.
+  nextTick_ = now_ + show_.Interval;
+  HandleTimer(show_);
+}
+
+bool VirtualClock::Idle() const {
+  return show_.Running != 1 || show_.Step == 0 || show_.Step > kLastState;
+}
+
+void VirtualClock::SkipIdleTicksThrough(std::int64_t t) {
+  if (!Idle()) throw std::logic_error("ticks that play cannot be skipped");
+  if (!show_.TimerEnabled || nextTick_ > t) return;
+  const std::int64_t period = show_.Interval == 0 ? 1 : show_.Interval;
+  const std::int64_t skipped = (t - nextTick_) / period + 1;
+  now_ = nextTick_ + (skipped - 1) * period;
+  nextTick_ += skipped * period;
+}
+
+void VirtualClock::RestartTimer(std::uint32_t intervalMs) { nextTick_ = now_ + intervalMs; }
+
+void VirtualClock::SetLabelBackground(int label, SysColor color) {
+  labels_.at(static_cast<std::size_t>(label)).background = color;
+  const std::uint32_t bit = 1u << label;
+  highlighted_ = color == SysColor::clHighlight ? (highlighted_ | bit) : (highlighted_ & ~bit);
+}
+
+void VirtualClock::SetLabelTextColor(int label, SysColor color) {
+  labels_.at(static_cast<std::size_t>(label)).text = color;
+}
+
+void VirtualClock::ShowException(std::string_view message) { exceptions_.emplace_back(message); }
+
+bool PlayShow(const PlayOptions& options, const std::function<void(const TickRecord&)>& onTick,
+              VirtualClock* clock) {
+  VirtualClock own(options.canvas);
+  VirtualClock& vc = clock ? *clock : own;
+  Show& s = vc.show();
+  const auto& presses = options.presses;
+  std::size_t next = 0;
+  TickRecord rec;
+  rec.frame = &s.Drawn;
+  for (;;) {
+    const bool pressesLeft = next < presses.size();
+    if (!pressesLeft && !presses.empty() && s.Step > kLastState) return true;
+    const std::optional<std::int64_t> tickAt = vc.NextTickAt();
+    if (tickAt && pressesLeft && *tickAt <= presses[next] && vc.Idle()) {
+      vc.SkipIdleTicksThrough(presses[next]);  // a long wait after the end costs nothing
+      continue;
+    }
+    if (tickAt && (!pressesLeft || *tickAt <= presses[next])) {
+      if (!pressesLeft && *tickAt > presses.back() + options.limitMs) return false;
+      const bool playing = s.Running == 1 && s.Step >= 1 && s.Step <= kLastState;
+      const std::uint16_t step = s.Step;
+      vc.RunTick();
+      if (playing) {
+        ++rec.n;
+        rec.t = vc.Now();
+        rec.step = step;
+        rec.interval = s.Interval;
+        rec.labels = vc.HighlightedLabels();
+        onTick(rec);
+      }
+    } else if (pressesLeft) {
+      vc.AdvanceTo(presses[next++]);
+      vc.Press();
+    } else {
+      return false;  // nothing left to happen
+    }
+  }
+}
+
+}  // namespace runline

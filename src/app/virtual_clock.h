@@ -1,0 +1,85 @@
+// Plays the show without waiting: handlers take no time and ticks fall at
+// exact multiples of the intervals. Used by the tests, the exporter and the
+// benchmarks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/host.h"
+#include "app/show.h"
+
+namespace runline {
+
+class VirtualClock final : public Host {
+ public:
+  explicit VirtualClock(Canvas* canvas = nullptr) : canvas_(canvas) {}
+  VirtualClock(const VirtualClock&) = delete;
+  VirtualClock& operator=(const VirtualClock&) = delete;
+
+  Show& show() { return show_; }
+  const Show& show() const { return show_; }
+  std::int64_t Now() const { return now_; }
+  // When the next tick falls due; none while the timer is off.
+  std::optional<std::int64_t> NextTickAt() const;
+
+  // Moves the clock on to `t` (no tick may fall due before it).
+  void AdvanceTo(std::int64_t t);
+  // A press of the start button now.
+  void Press();
+  // Moves the clock to the next tick and handles it.
+  void RunTick();
+  // True when a tick would do nothing (before the first press, after the end).
+  bool Idle() const;
+  // Passes over the idle ticks due up to `t`, as if each had been handled.
+  void SkipIdleTicksThrough(std::int64_t t);
+
+  const std::array<LabelLook, kLabelCount + 1>& labels() const { return labels_; }
+  // Bit k set: label k is highlighted.
+  std::uint32_t HighlightedLabels() const { return highlighted_; }
+  const std::vector<std::string>& exceptions() const { return exceptions_; }
+
+  void RestartTimer(std::uint32_t intervalMs) override;
+  void SetLabelBackground(int label, SysColor color) override;
+  void SetLabelTextColor(int label, SysColor color) override;
+  Canvas* ImageCanvas() override { return canvas_; }
+  void ShowException(std::string_view message) override;
+
+ private:
+  Show show_{*this};
+  Canvas* canvas_;
+  std::int64_t now_ = 0;
+  std::int64_t nextTick_ = 0;
+  std::array<LabelLook, kLabelCount + 1> labels_ = InitialLabelLooks();
+  std::uint32_t highlighted_ = 0;
+  std::vector<std::string> exceptions_;
+};
+
+// One tick that ran a state body, as the trace shows it.
+struct TickRecord {
+  std::uint32_t n = 0;         // counts from 1
+  std::int64_t t = 0;          // ms since the first press
+  std::uint16_t step = 0;      // the state whose body ran
+  std::uint32_t interval = 0;  // in force after the tick
+  std::uint32_t labels = 0;    // highlighted labels after the tick, bit k = label k
+  const Frame* frame = nullptr;  // the picture as last drawn
+};
+
+// Where a press falls on a tick, the tick is handled first.
+struct PlayOptions {
+  std::vector<std::int64_t> presses{0};  // ascending ms, the first 0
+  std::int64_t limitMs = 10 * 60 * 1000;  // after the last press
+  Canvas* canvas = nullptr;
+};
+
+// Plays until Step has passed the last state after the last press, calling
+// `onTick` for every tick that ran a body. False: the show did not end within
+// the limit.
+bool PlayShow(const PlayOptions& options, const std::function<void(const TickRecord&)>& onTick,
+              VirtualClock* clock = nullptr);
+
+}  // namespace runline

@@ -1,0 +1,7 @@
+#include "effects/effects.h"
+
+namespace runline {
+
+void AddScrollingLine(StateTable& /*t*/) {}
+
+}  // namespace runline

@@ -1,0 +1,7 @@
+#include "effects/effects.h"
+
+namespace runline {
+
+void AddTriangleSweeps(StateTable& /*t*/) {}
+
+}  // namespace runline

@@ -1,0 +1,7 @@
+#include "effects/effects.h"
+
+namespace runline {
+
+void AddUnfoldingAndTracing(StateTable& /*t*/) {}
+
+}  // namespace runline

@@ -1,0 +1,44 @@
+#include "export/trace.h"
+
+namespace runline {
+
+std::string TraceHeader() { return "# n t_ms step interval_ms labels frame\n"; }
+
+std::string LabelList(std::uint32_t labels) {
+  std::string out;
+  for (int k = 1; k <= kLabelCount; ++k) {
+    if (!(labels & (1u << k))) continue;
+    if (!out.empty()) out += ',';
+    out += std::to_string(k);
+  }
+  return out.empty() ? "-" : out;
+}
+
+std::string FrameHex(const Frame& frame) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(frame.size() * 2, '0');
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    out[2 * i] = kHex[frame[i] >> 4];
+    out[2 * i + 1] = kHex[frame[i] & 15];
+  }
+  return out;
+}
+
+std::string TraceLine(const TickRecord& r) {
+  std::string line;
+  line.reserve(240);
+  line += std::to_string(r.n);
+  line += ' ';
+  line += std::to_string(r.t);
+  line += ' ';
+  line += std::to_string(r.step);
+  line += ' ';
+  line += std::to_string(r.interval);
+  line += ' ';
+  line += LabelList(r.labels);
+  line += ' ';
+  line += FrameHex(*r.frame);
+  return line;
+}
+
+}  // namespace runline

@@ -1,0 +1,45 @@
+#include "matrix/blast.h"
+
+#include "matrix/matrix.h"
+
+namespace runline {
+
+void DropRow(Show& s) {
+  for (std::size_t i = 0; i < 100; ++i) {
+    const std::uint8_t c = s.Columns[i];
+    const std::uint8_t st = s.Columns[kStagingBase + i];
+    s.Columns[i] = static_cast<std::uint8_t>(((c << 1) | (st >> 7)) & 127);
+    s.Columns[kStagingBase + i] = static_cast<std::uint8_t>((st << 1) & 255);
+  }
+}
+
+void BlastStep(Show& s) {
+  ClearMatrix(s);
+  s.Columns[s.BlastLeft] = s.BlastOuter;
+  s.Columns[s.BlastLeft + 1u] = s.BlastInner;
+  s.Columns[s.BlastRight] = s.BlastInner;
+  s.Columns[s.BlastRight + 1u] = s.BlastOuter;
+  DrawMatrix(s);
+  --s.BlastLeft;
+  ++s.BlastRight;
+}
+
+void IgniteBlast(Show& s) {
+  SetTimerInterval(s, 40);
+  ClearMatrix(s);
+  s.Columns[47] = 28;
+  s.Columns[48] = 28;
+  s.Columns[49] = 28;
+  DrawMatrix(s);
+  s.BlastLeft = 46;
+  s.BlastRight = 49;
+}
+
+void BlastTick(Show& s) {
+  s.BlastOuter = BlastPatterns[0].at(s.BlastFrame);
+  s.BlastInner = BlastPatterns[1].at(s.BlastFrame);
+  BlastStep(s);
+  ++s.BlastFrame;
+}
+
+}  // namespace runline

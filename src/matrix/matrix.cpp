@@ -1,0 +1,64 @@
+#include "matrix/matrix.h"
+
+#include "matrix/font.h"
+
+namespace runline {
+
+void PaintFrame(const Frame& frame, Canvas& canvas) {
+  canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), clBlack);
+  const int c = canvas.Width() / static_cast<int>(kVisibleColumns);
+  for (int i = 0; i < static_cast<int>(kVisibleColumns); ++i) {
+    const std::uint8_t bits = frame[static_cast<std::size_t>(i)];
+    if ((bits & 0x7F) == 0) continue;
+    for (int r = 0; r < kRows; ++r) {
+      if (bits & (1u << r)) canvas.Rectangle(c * i + 1, c * r + 1, c * i + c + 1, c * r + c, clRed);
+    }
+  }
+}
+
+void DrawMatrix(Show& s) {
+  for (std::size_t i = 0; i < kVisibleColumns; ++i) s.Drawn[i] = s.Columns[i] & 0x7F;
+  ++s.DrawCount;
+  if (Canvas* canvas = s.host.ImageCanvas()) PaintFrame(s.Drawn, *canvas);
+}
+
+void ClearMatrix(Show& s) {
+  for (std::size_t i = 0; i < kVisibleColumns; ++i) s.Columns[i] = 0;
+  DrawMatrix(s);
+}
+
+void ScrollLeft(Show& s) { ScrollLeftFrom(s, 0); }
+
+void ScrollLeftFrom(Show& s, std::uint16_t k) {
+  for (std::size_t i = std::size_t{k} + 1; i < kMarginEnd; ++i) s.Columns[i - 1] = s.Columns[i];
+}
+
+std::uint8_t TextChar(std::string_view text, int n) {
+  if (n < 1 || static_cast<std::size_t>(n) > text.size()) throw RangeError();
+  return static_cast<std::uint8_t>(text[static_cast<std::size_t>(n) - 1]);
+}
+
+void PutGlyph(Show& s) {
+  if (s.GlyphChar >= 192) s.GlyphChar = static_cast<std::uint8_t>(s.GlyphChar - 64);
+  for (std::uint8_t byte : GlyphFor(s.GlyphChar)) {
+    s.Columns[s.GlyphColumn] = byte;
+    ++s.GlyphColumn;
+  }
+  ++s.GlyphColumn;
+}
+
+namespace {
+void LayOutText(Show& s, std::uint16_t base) {
+  for (int k = 1; k <= 16; ++k) {
+    s.GlyphChar = TextChar(s.CurrentText, k);
+    s.GlyphColumn = static_cast<std::uint16_t>(base + 6 * (k - 1));
+    PutGlyph(s);
+  }
+}
+}  // namespace
+
+void PlaceText(Show& s) { LayOutText(s, 0); }
+
+void StageText(Show& s) { LayOutText(s, kStagingBase); }
+
+}  // namespace runline

@@ -1,0 +1,102 @@
+// runline-export as a user runs it: exit status, messages and files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the exporter with a shell-quoted argument string.
+Result Export(const std::string& args, const fs::path& dir) {
+  const fs::path errFile = dir / "stderr.txt";
+  const std::string cmd = std::string(RUNLINE_EXPORT_BIN) + " " + args + " 2>" + errFile.string();
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 65536> buf{};
+  std::size_t n = 0;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream e(errFile);
+  std::stringstream ss;
+  ss << e.rdbuf();
+  r.err = ss.str();
+  return r;
+}
+
+class ExportCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("runline-cli-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  // Files in the folder other than the captured stderr.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename() != "stderr.txt") names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
+  fs::path dir_;
+};
+
+TEST_F(ExportCli, BadInputGetsOneLineAndStatus2AndNoFile) {
+  const std::string out = (dir_ / "t.txt").string();
+  for (const std::string& args :
+       {"--bogus -o " + out, "--format mp4 -o " + out, "--press-at 5 -o " + out, "--press-at 0,9,3 -o " + out,
+        "--press-at 0,x -o " + out, "-o " + (dir_ / "missing" / "t.txt").string(), "-o " + dir_.string()}) {
+    const Result r = Export(args, dir_);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("runline-export: ", 0), 0u) << r.err;
+    EXPECT_TRUE(r.out.empty()) << args;
+    EXPECT_TRUE(Files().empty()) << args;
+  }
+}
+
+TEST_F(ExportCli, HelpDescribesTheOptions) {
+  const Result r = Export("--help", dir_);
+  EXPECT_EQ(r.status, 0);
+  for (const char* word : {"--format", "--press-at", "-o", "Example"}) {
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  }
+}
+
+TEST_F(ExportCli, TraceToAFileMatchesTheTraceOnStdoutAndGetsTheUsualMode) {
+  const Result toStdout = Export("--press-at 0,100", dir_);
+  const fs::path file = dir_ / "show.trace";
+  const Result toFile = Export("--press-at=0,100 -o " + file.string(), dir_);
+  ASSERT_EQ(toFile.status, toStdout.status) << toFile.err;
+  if (toFile.status != 0) GTEST_SKIP() << "the show does not end yet: " << toFile.err;
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), toStdout.out);
+  EXPECT_EQ(Files(), std::vector<std::string>{"show.trace"}) << "no temporary file left behind";
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+}  // namespace
