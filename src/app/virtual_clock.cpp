@@ -87,6 +87,7 @@ bool PlayShow(const PlayOptions& options, const std::function<void(const TickRec
     } else if (pressesLeft) {
       vc.AdvanceTo(presses[next++]);
       vc.Press();
+      if (options.onPress) options.onPress(vc.Now(), s.Drawn);
     } else {
       return false;  // nothing left to happen
     }

@@ -9,14 +9,38 @@
 #include "app/virtual_clock.h"
 #include "export/options.h"
 #include "export/output_file.h"
+#include "export/pictures.h"
+#include "export/timeline.h"
 #include "export/trace.h"
 
 namespace {
 
-int Run(const runline::ExportOptions& o) {
-  using namespace runline;
-  if (o.output) CheckOutputPath(*o.output);
+using namespace runline;
 
+bool ToStdout(const ExportOptions& o) { return !o.output || *o.output == "-"; }
+
+// Refuses what can never work before the show is played.
+void CheckDestination(const ExportOptions& o) {
+  if (!ToStdout(o)) {
+    CheckOutputPath(*o.output);
+  } else if (IsBinaryFormat(o.format) && isatty(STDOUT_FILENO)) {
+    throw UsageError("--format " + o.format + " is binary; not writing it to a terminal (use -o FILE)");
+  }
+}
+
+void Write(const ExportOptions& o, const std::string& data) {
+  if (ToStdout(o)) {
+    std::cout.write(data.data(), static_cast<std::streamsize>(data.size()));
+    std::cout.flush();
+    if (!std::cout) throw OutputError("cannot write to standard output");
+    return;
+  }
+  AtomicFile file(*o.output);
+  file.Write(data);
+  file.Commit();
+}
+
+std::string Trace(const ExportOptions& o) {
   std::string out = TraceHeader();
   PlayOptions play;
   play.presses = o.presses;
@@ -26,20 +50,43 @@ int Run(const runline::ExportOptions& o) {
     out += '\n';
   }, &clock);
   for (const std::string& e : clock.exceptions()) std::cerr << "runline-export: the show raised: " << e << '\n';
-  if (!ended) {
-    std::cerr << "runline-export: the show did not end within 10 minutes after the last press\n";
-    return 1;
+  if (!ended) throw std::runtime_error("the show did not end within 10 minutes after the last press");
+  return out;
+}
+
+// Progress on a terminal only, so that scripts see clean output.
+void ShowProgress(std::size_t done, std::size_t total) {
+  static const bool terminal = isatty(STDERR_FILENO);
+  if (!terminal || (done % 64 != 0 && done != total)) return;
+  std::fprintf(stderr, "\rrunline-export: frame %zu of %zu", done, total);
+  if (done == total) std::fputc('\n', stderr);
+}
+
+std::string Gif(const ExportOptions& o, const ShowTimeline& tl) {
+  GifRange range;
+  range.from = o.from.value_or(0);
+  range.to = o.to.value_or(tl.lastTick);
+  range.holdLast = !o.to;
+  if (range.from > range.to) {
+    throw UsageError("--from " + std::to_string(range.from) + " is later than the show's last tick at " +
+                     std::to_string(range.to) + " ms");
   }
-  if (o.output) {
-    AtomicFile file(*o.output);
-    file.Write(out);
-    file.Commit();
+  return EncodeGif(tl, range, o.scale, ShowProgress);
+}
+
+int Run(const ExportOptions& o) {
+  CheckDestination(o);
+  if (o.format == "trace") {
+    Write(o, Trace(o));
+    return 0;
+  }
+  const ShowTimeline tl = RecordTimeline(o.presses);
+  if (o.format == "png") {
+    Write(o, EncodePng(PictureAt(tl, *o.at), o.scale));
+  } else if (o.format == "gif") {
+    Write(o, Gif(o, tl));
   } else {
-    std::cout << out << std::flush;
-    if (!std::cout) {
-      std::cerr << "runline-export: cannot write to standard output\n";
-      return 1;
-    }
+    Write(o, EncodeCHeader(tl));
   }
   return 0;
 }
@@ -48,9 +95,9 @@ int Run(const runline::ExportOptions& o) {
 
 int main(int argc, char** argv) {
   try {
-    const runline::ExportOptions o = runline::ParseExportArgs(std::vector<std::string>(argv + 1, argv + argc));
+    const ExportOptions o = ParseExportArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (o.help) {
-      std::cout << runline::ExportUsage();
+      std::cout << ExportUsage();
       return 0;
     }
     if (o.version) {
@@ -58,10 +105,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     return Run(o);
-  } catch (const runline::UsageError& e) {
+  } catch (const UsageError& e) {
     std::cerr << "runline-export: " << e.what() << '\n';
     return 2;
-  } catch (const runline::OutputError& e) {
+  } catch (const OutputError& e) {
     std::cerr << "runline-export: " << e.what() << '\n';
     return 2;
   } catch (const std::exception& e) {

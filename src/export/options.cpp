@@ -58,7 +58,23 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
       o.version = true;
     } else if (name == "--format") {
       o.format = value();
-      if (o.format != "trace") throw UsageError("--format: unknown format '" + o.format + "'");
+      if (o.format != "trace" && o.format != "png" && o.format != "gif" && o.format != "c") {
+        throw UsageError("--format: unknown format '" + o.format + "' (trace, png, gif or c)");
+      }
+    } else if (name == "--at") {
+      o.at = ParseMs(name, value());
+    } else if (name == "--from") {
+      o.from = ParseMs(name, value());
+    } else if (name == "--to") {
+      o.to = ParseMs(name, value());
+    } else if (name == "--scale") {
+      const std::string v = value();
+      int scale = 0;
+      const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), scale);
+      if (v.empty() || ec != std::errc{} || ptr != v.data() + v.size() || scale < 1 || scale > 16) {
+        throw UsageError("--scale: '" + v + "' is not a whole number from 1 to 16");
+      }
+      o.scale = scale;
     } else if (name == "--press-at") {
       o.presses = ParsePressList(value());
     } else if (name == "-o" || name == "--output") {
@@ -71,28 +87,60 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
       throw UsageError(name + " takes no value");
     }
   }
+  if (o.help || o.version) return o;
+  auto onlyFor = [&](bool given, const char* option, const char* formats) {
+    if (given) throw UsageError(std::string(option) + " applies to --format " + formats + " only");
+  };
+  onlyFor(o.at && o.format != "png", "--at", "png");
+  onlyFor(o.scale != 1 && o.format != "png" && o.format != "gif", "--scale", "png and gif");
+  onlyFor((o.from || o.to) && o.format != "gif", "--from and --to", "gif");
+  if (o.format == "png" && !o.at) throw UsageError("--format png needs --at MS, the moment to show");
+  if (o.from && o.to && *o.from > *o.to) throw UsageError("--from must not be later than --to");
+  if (IsBinaryFormat(o.format) && !o.output) {
+    throw UsageError("--format " + o.format + " needs -o FILE (or -o - for standard output)");
+  }
   return o;
 }
 
+bool IsBinaryFormat(const std::string& format) { return format == "png" || format == "gif"; }
+
 std::string ExportUsage() {
-  return R"(Usage: runline-export [--format trace] [--press-at T1,T2,...] [-o FILE]
+  return R"(Usage: runline-export [--format trace|png|gif|c] [--press-at T1,T2,...] [options] [-o FILE]
 
 Plays the running-line show on a virtual clock, without waiting, and writes it out.
+Time 0 is the first press of the start button; all times are in milliseconds.
+
+Formats:
+  trace   one line per tick that ran a state (the default):
+            <n> <t_ms> <step> <interval_ms> <labels> <frame>
+          labels: the highlighted labels after the tick, e.g. 1 or 3,19;
+          frame: the 96 visible columns as drawn, 2 hex digits each, column 0
+          first, bit r = row r from the top
+  png     the sign's picture (674 x 51 pixels) at one moment; needs --at and -o
+  gif     an animation that loops forever: the sign every 20 ms; needs -o
+  c       a C header for firmware: the distinct frames at tick resolution as
+          runline_frames[N][96] and their durations runline_frame_ms[N]
 
 Options:
-  --format trace        one line per tick that ran a state (the default):
-                          <n> <t_ms> <step> <interval_ms> <labels> <frame>
-                        labels: the highlighted labels after the tick, e.g. 1 or 3,19;
-                        frame: the 96 visible columns as drawn, 2 hex digits each,
-                        column 0 first, bit r = row r from the top
-  --press-at T1,T2,...  presses of the start button in ms, ascending, the first 0
+  --press-at T1,T2,...  presses of the start button, ascending, the first 0
                         (default: 0); a press at the moment of a tick comes after it
-  -o, --output FILE     write to FILE instead of standard output
+  --at MS               png: the moment; the picture is the one last drawn at or
+                        before it
+  --scale N             png, gif: enlarge every pixel to N x N (1 to 16; default 1)
+  --from MS             gif: the first moment (default 0)
+  --to MS               gif: the last moment (default: the show's last tick,
+                        followed by its final picture for 2 s)
+  -o, --output FILE     write to FILE (created whole or not at all); "-" is
+                        standard output, refused for png and gif on a terminal
   -h, --help            show this help
       --version         show the version
 
-Example:
+Examples:
   runline-export --press-at 0,30000 -o show.trace
+  runline-export --format png --at 2500 --scale 2 -o pause.png
+  runline-export --format gif -o show.gif
+  runline-export --format gif --from 8000 --to 16000 --scale 2 -o rising.gif
+  runline-export --format c -o runline_show.h
 
 Exit status: 0 done, 1 the show did not end or the output failed, 2 bad input.
 )";

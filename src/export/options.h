@@ -19,7 +19,11 @@ class UsageError : public std::runtime_error {
 struct ExportOptions {
   std::string format = "trace";
   std::vector<std::int64_t> presses{0};
-  std::optional<std::string> output;
+  std::optional<std::string> output;  // "-" is standard output
+  std::optional<std::int64_t> at;      // png: the moment to show
+  int scale = 1;                       // png, gif: pixels per pixel
+  std::optional<std::int64_t> from;    // gif: the first moment
+  std::optional<std::int64_t> to;      // gif: the last moment
   bool help = false;
   bool version = false;
 };
@@ -31,7 +35,9 @@ inline constexpr std::size_t kMaxPresses = 1000;
 std::vector<std::int64_t> ParsePressList(std::string_view text);
 // A whole number of milliseconds in 0..max.
 std::int64_t ParseMs(std::string_view option, std::string_view text, std::int64_t max = kMaxPressMs);
+// Reads the arguments and checks that they fit together.
 ExportOptions ParseExportArgs(const std::vector<std::string>& args);
+bool IsBinaryFormat(const std::string& format);
 
 std::string ExportUsage();
 

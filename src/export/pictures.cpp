@@ -1,0 +1,209 @@
+#include "export/pictures.h"
+
+#include <gif_lib.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "matrix/canvas.h"
+#include "matrix/matrix.h"
+
+namespace runline {
+
+namespace {
+
+constexpr std::int64_t kGifStepMs = 20;
+constexpr int kHoldLastCs = 200;
+constexpr int kMaxGifDelayCs = 65535;
+
+// The sign's picture at scale 1, one byte per pixel: 0 black, 1 red.
+std::vector<std::uint8_t> IndexedPicture(const Frame& frame) {
+  PixelCanvas canvas(kImageWidth, kImageHeight);
+  PaintFrame(frame, canvas);
+  std::vector<std::uint8_t> out(canvas.pixels().size());
+  std::transform(canvas.pixels().begin(), canvas.pixels().end(), out.begin(),
+                 [](std::uint32_t p) { return static_cast<std::uint8_t>(p != 0); });
+  return out;
+}
+
+struct GifFrame {
+  const Frame* frame;
+  int delayCs;
+};
+
+// The pictures at every step of the range, equal neighbours merged.
+std::vector<GifFrame> GifFrames(const ShowTimeline& timeline, const GifRange& range) {
+  std::vector<GifFrame> frames;
+  auto add = [&](const Frame& f, int cs) {
+    if (!frames.empty() && *frames.back().frame == f && frames.back().delayCs + cs <= kMaxGifDelayCs) {
+      frames.back().delayCs += cs;
+    } else {
+      frames.push_back({&f, cs});
+    }
+  };
+  for (std::int64_t t = range.from; t <= range.to; t += kGifStepMs) {
+    add(PictureAt(timeline, t), static_cast<int>(kGifStepMs / 10));
+  }
+  if (range.holdLast) add(PictureAt(timeline, range.to), kHoldLastCs);
+  return frames;
+}
+
+int AppendToString(GifFileType* gif, const GifByteType* bytes, int n) {
+  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+  return n;
+}
+
+void Check(int status, GifFileType* gif, const char* what) {
+  if (status != GIF_OK) {
+    throw std::runtime_error(std::string("GIF encoder: ") + what + ": " + GifErrorString(gif->Error));
+  }
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int err = 0;
+    EGifCloseFile(gif, &err);
+  }
+};
+
+}  // namespace
+
+std::string EncodePng(const Frame& frame, int scale) {
+  PixelCanvas canvas(kImageWidth, kImageHeight);
+  PaintFrame(frame, canvas);
+  const QImage picture(reinterpret_cast<const uchar*>(canvas.pixels().data()), canvas.Width(), canvas.Height(),
+                       canvas.Width() * 4, QImage::Format_RGB32);
+  // Nearest-neighbour enlargement: every pixel becomes a sharp square.
+  const QImage scaled = picture.scaled(canvas.Width() * scale, canvas.Height() * scale, Qt::IgnoreAspectRatio,
+                                       Qt::FastTransformation);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!scaled.save(&buffer, "PNG")) throw std::runtime_error("PNG encoder failed");
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::string EncodeGif(const ShowTimeline& timeline, const GifRange& range, int scale,
+                      const std::function<void(std::size_t, std::size_t)>& progress) {
+  const std::vector<GifFrame> frames = GifFrames(timeline, range);
+  const int w = kImageWidth * scale;
+  const int h = kImageHeight * scale;
+  std::string out;
+  int err = 0;
+  std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, AppendToString, &err));
+  if (!gif) throw std::runtime_error(std::string("GIF encoder: ") + GifErrorString(err));
+  EGifSetGifVersion(gif.get(), true);
+
+  const GifColorType colors[2] = {{0, 0, 0}, {255, 0, 0}};
+  std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> palette(GifMakeMapObject(2, colors), GifFreeMapObject);
+  Check(EGifPutScreenDesc(gif.get(), w, h, 1, 0, palette.get()), gif.get(), "screen");
+
+  // Loop forever.
+  Check(EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE), gif.get(), "loop");
+  Check(EGifPutExtensionBlock(gif.get(), 11, "NETSCAPE2.0"), gif.get(), "loop");
+  const unsigned char loop[3] = {1, 0, 0};
+  Check(EGifPutExtensionBlock(gif.get(), 3, loop), gif.get(), "loop");
+  Check(EGifPutExtensionTrailer(gif.get()), gif.get(), "loop");
+
+  std::vector<std::uint8_t> shown;  // what the GIF shows so far, at scale 1
+  std::vector<GifPixelType> line(static_cast<std::size_t>(w));
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    const std::vector<std::uint8_t> picture = IndexedPicture(*frames[n].frame);
+    // Only the box around the changed pixels is written; the rest stays.
+    int x1 = 0, y1 = 0, x2 = kImageWidth, y2 = kImageHeight;
+    if (!shown.empty()) {
+      x1 = kImageWidth, y1 = kImageHeight, x2 = 0, y2 = 0;
+      for (int y = 0; y < kImageHeight; ++y) {
+        for (int x = 0; x < kImageWidth; ++x) {
+          const std::size_t i = static_cast<std::size_t>(y) * kImageWidth + static_cast<std::size_t>(x);
+          if (picture[i] == shown[i]) continue;
+          x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x + 1), y2 = std::max(y2, y + 1);
+        }
+      }
+      if (x1 >= x2) x1 = 0, y1 = 0, x2 = 1, y2 = 1;  // a picture held beyond the longest delay
+    }
+    const int delay = frames[n].delayCs;
+    const unsigned char control[4] = {0x04,  // keep this frame under the next one
+                                      static_cast<unsigned char>(delay & 0xFF),
+                                      static_cast<unsigned char>(delay >> 8), 0};
+    Check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, control), gif.get(), "frame");
+    const int bw = (x2 - x1) * scale;
+    Check(EGifPutImageDesc(gif.get(), x1 * scale, y1 * scale, bw, (y2 - y1) * scale, false, nullptr), gif.get(),
+          "frame");
+    for (int y = y1 * scale; y < y2 * scale; ++y) {
+      const std::uint8_t* row = picture.data() + static_cast<std::size_t>(y / scale) * kImageWidth;
+      for (int x = 0; x < bw; ++x) line[static_cast<std::size_t>(x)] = row[x1 + x / scale];
+      Check(EGifPutLine(gif.get(), line.data(), bw), gif.get(), "pixels");
+    }
+    shown = picture;
+    if (progress) progress(n + 1, frames.size());
+  }
+  GifFileType* raw = gif.release();
+  if (EGifCloseFile(raw, &err) != GIF_OK) throw std::runtime_error(std::string("GIF encoder: ") + GifErrorString(err));
+  return out;
+}
+
+std::string EncodeCHeader(const ShowTimeline& timeline) {
+  // A frame lasts until the next change; the last one stays. A pause longer
+  // than 16 bits of milliseconds repeats its frame.
+  struct Entry {
+    const Frame* frame;
+    std::uint16_t ms;
+  };
+  std::vector<Entry> entries;
+  const auto& c = timeline.changes;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (i + 1 == c.size()) {
+      entries.push_back({&c[i].frame, 0});
+      break;
+    }
+    for (std::int64_t left = c[i + 1].t - c[i].t; left > 0;) {
+      const std::int64_t part = std::min<std::int64_t>(left, 65535);
+      entries.push_back({&c[i].frame, static_cast<std::uint16_t>(part)});
+      left -= part;
+    }
+  }
+  const std::int64_t total = c.empty() ? 0 : c.back().t;
+
+  std::string out;
+  char buf[64];
+  out += "/* The running-line show for a 96 x 7 LED sign, generated by runline-export.\n";
+  std::snprintf(buf, sizeof buf, " * %zu frames, %lld ms", entries.size(), static_cast<long long>(total));
+  out += buf;
+  out += " until the last frame, which stays.\n";
+  out += " * runline_frames[i]: the 96 column bytes of frame i, column 0 first,\n";
+  out += " *   bit r = LED of row r counted from the top (bit 7 unused).\n";
+  out += " * runline_frame_ms[i]: how long frame i stands; 0 = for good. */\n";
+  out += "#ifndef RUNLINE_FRAMES_H\n#define RUNLINE_FRAMES_H\n\n#include <stdint.h>\n\n";
+  std::snprintf(buf, sizeof buf, "#define RUNLINE_FRAME_COUNT %zu\n\n", entries.size());
+  out += buf;
+  out += "static const uint8_t runline_frames[RUNLINE_FRAME_COUNT][96] = {\n";
+  std::int64_t t = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    out += "  {";
+    for (std::size_t col = 0; col < kVisibleColumns; ++col) {
+      std::snprintf(buf, sizeof buf, col ? ",0x%02x" : "0x%02x", (*entries[i].frame)[col]);
+      out += buf;
+    }
+    std::snprintf(buf, sizeof buf, "}%s /* %zu: %lld ms */\n", i + 1 < entries.size() ? "," : " ", i,
+                  static_cast<long long>(t));
+    out += buf;
+    t += entries[i].ms;
+  }
+  out += "};\n\nstatic const uint16_t runline_frame_ms[RUNLINE_FRAME_COUNT] = {\n";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%s%u%s", i % 16 == 0 ? "  " : " ", entries[i].ms,
+                  i + 1 < entries.size() ? "," : "");
+    out += buf;
+    if (i % 16 == 15 || i + 1 == entries.size()) out += '\n';
+  }
+  out += "};\n\n#endif /* RUNLINE_FRAMES_H */\n";
+  return out;
+}
+
+}  // namespace runline

@@ -1,0 +1,30 @@
+// The picture formats of runline-export: PNG, animated GIF and a C header
+// for firmware. Each returns the file's bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "export/timeline.h"
+
+namespace runline {
+
+// Image1 as DrawMatrix paints it, every pixel enlarged to scale x scale.
+std::string EncodePng(const Frame& frame, int scale);
+
+struct GifRange {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  bool holdLast = false;  // end with the picture at `to` shown for 2 s
+};
+
+// The sign at every 20 ms from `from` to `to`; equal neighbours merge into
+// one frame. `progress(done, total)` is called now and then.
+std::string EncodeGif(const ShowTimeline& timeline, const GifRange& range, int scale,
+                      const std::function<void(std::size_t, std::size_t)>& progress = {});
+
+// The distinct frames and their durations as C arrays.
+std::string EncodeCHeader(const ShowTimeline& timeline);
+
+}  // namespace runline

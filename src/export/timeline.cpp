@@ -1,0 +1,45 @@
+#include "export/timeline.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/virtual_clock.h"
+
+namespace runline {
+
+namespace {
+void AddChange(std::vector<FrameAt>& changes, std::int64_t t, const Frame& frame) {
+  if (!changes.empty() && changes.back().frame == frame) return;
+  if (!changes.empty() && changes.back().t == t) {
+    changes.back().frame = frame;  // two pictures at one moment: the later one is seen
+    if (changes.size() > 1 && changes[changes.size() - 2].frame == frame) changes.pop_back();
+    return;
+  }
+  changes.push_back({t, frame});
+}
+}  // namespace
+
+ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses) {
+  ShowTimeline tl;
+  PlayOptions options;
+  options.presses = presses;
+  options.onPress = [&](std::int64_t t, const Frame& frame) {
+    AddChange(tl.changes, t, frame);
+  };
+  const bool ended = PlayShow(options, [&](const TickRecord& r) {
+    AddChange(tl.changes, r.t, *r.frame);
+    tl.lastTick = r.t;
+  });
+  if (!ended) throw std::runtime_error("the show did not end within 10 minutes after the last press");
+  return tl;
+}
+
+const Frame& PictureAt(const ShowTimeline& timeline, std::int64_t t) {
+  static const Frame kBlank{};
+  const auto& c = timeline.changes;
+  auto it = std::upper_bound(c.begin(), c.end(), t, [](std::int64_t v, const FrameAt& f) { return v < f.t; });
+  if (it == c.begin()) return kBlank;
+  return std::prev(it)->frame;
+}
+
+}  // namespace runline

@@ -1,0 +1,31 @@
+// The show as a list of picture changes on the virtual clock: what the sign
+// shows at any moment, for the picture formats.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "matrix/columns.h"
+
+namespace runline {
+
+struct FrameAt {
+  std::int64_t t = 0;  // ms since the first press
+  Frame frame{};
+};
+
+struct ShowTimeline {
+  // Each entry is a picture that differs from the one before; the first is
+  // the blank sign drawn by the first press at 0.
+  std::vector<FrameAt> changes;
+  std::int64_t lastTick = 0;  // the time of the show's last tick
+};
+
+// Plays the show with these presses. Throws std::runtime_error when the show
+// does not end.
+ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses);
+
+// The picture last drawn at or before `t` (a change at exactly `t` counts).
+const Frame& PictureAt(const ShowTimeline& timeline, std::int64_t t);
+
+}  // namespace runline
