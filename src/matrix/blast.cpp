@@ -4,6 +4,14 @@
 
 namespace runline {
 
+namespace {
+// A front column past the entry margin has left the sign: a front that wraps
+// below column 0 or runs beyond 109 must not land in the staging plane.
+void PutFrontColumn(Show& s, unsigned column, std::uint8_t byte) {
+  if (column < kMarginEnd) s.Columns[column] = byte;
+}
+}  // namespace
+
 void DropRow(Show& s) {
   for (std::size_t i = 0; i < 100; ++i) {
     const std::uint8_t c = s.Columns[i];
@@ -15,10 +23,10 @@ void DropRow(Show& s) {
 
 void BlastStep(Show& s) {
   ClearMatrix(s);
-  s.Columns[s.BlastLeft] = s.BlastOuter;
-  s.Columns[s.BlastLeft + 1u] = s.BlastInner;
-  s.Columns[s.BlastRight] = s.BlastInner;
-  s.Columns[s.BlastRight + 1u] = s.BlastOuter;
+  PutFrontColumn(s, s.BlastLeft, s.BlastOuter);
+  PutFrontColumn(s, s.BlastLeft + 1u, s.BlastInner);
+  PutFrontColumn(s, s.BlastRight, s.BlastInner);
+  PutFrontColumn(s, s.BlastRight + 1u, s.BlastOuter);
   DrawMatrix(s);
   --s.BlastLeft;
   ++s.BlastRight;
