@@ -26,6 +26,16 @@ TEST(ExportArgs, ReadsEveryOptionInBothSpellings) {
   EXPECT_TRUE(ParseExportArgs({"--help"}).help);
 }
 
+TEST(ExportArgs, ReadsThePictureOptions) {
+  const ExportOptions png = ParseExportArgs({"--format", "png", "--at", "2500", "--scale=16", "-o", "x.png"});
+  EXPECT_EQ(png.at, 2500);
+  EXPECT_EQ(png.scale, 16);
+  const ExportOptions gif = ParseExportArgs({"--format", "gif", "--from", "100", "--to", "100", "-o", "-"});
+  EXPECT_EQ(gif.from, 100);
+  EXPECT_EQ(gif.to, 100);
+  EXPECT_FALSE(ParseExportArgs({"--format", "c"}).output) << "text formats may go to standard output";
+}
+
 TEST(ExportArgs, RefusesUnknownOptionsFormatsAndMissingValues) {
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
            {"--bogus"}, {"--format", "mp4"}, {"--format"}, {"-o"}, {"-o", ""}, {"--help=yes"}, {"trace"}}) {

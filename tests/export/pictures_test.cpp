@@ -1,0 +1,197 @@
+// The picture formats, read back: PNG pixels, GIF frames and delays, and the
+// C header compiled by the system compiler.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+
+#include "export/pictures.h"
+#include "matrix/canvas.h"
+#include "matrix/matrix.h"
+#include "support/show_trace.h"
+
+namespace runline {
+namespace {
+
+using runline::testing::FrameWith;
+
+// A short show: blank at 0, a dot at 30 ms, a bar at 35 ms (between two
+// GIF steps), blank again at 100 ms.
+ShowTimeline SmallTimeline() {
+  ShowTimeline tl;
+  tl.changes = {{0, Frame{}}, {30, FrameWith({{0, 1}})}, {35, FrameWith({{95, 0x7F}})}, {100, Frame{}}};
+  tl.lastTick = 100;
+  return tl;
+}
+
+TEST(PictureAt, IsTheFrameLastDrawnAtOrBeforeTheMoment) {
+  const ShowTimeline tl = SmallTimeline();
+  EXPECT_EQ(PictureAt(tl, 29), Frame{});
+  EXPECT_EQ(PictureAt(tl, 30), FrameWith({{0, 1}}));
+  EXPECT_EQ(PictureAt(tl, 99), FrameWith({{95, 0x7F}}));
+  EXPECT_EQ(PictureAt(tl, 100), Frame{});
+}
+
+TEST(Png, PixelsAreThoseOfTheSignEnlargedPixelForPixel) {
+  const Frame frame = FrameWith({{0, 0x01}, {95, 0x40}, {48, 0x88}});
+  PixelCanvas reference(kImageWidth, kImageHeight);
+  PaintFrame(frame, reference);
+  for (int scale : {1, 3}) {
+    const std::string png = EncodePng(frame, scale);
+    QImage img;
+    ASSERT_TRUE(img.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
+    ASSERT_EQ(img.size(), QSize(kImageWidth * scale, kImageHeight * scale));
+    for (int y = 0; y < img.height(); ++y) {
+      for (int x = 0; x < img.width(); ++x) {
+        const Color want = reference.Pixel(x / scale, y / scale);
+        const QRgb got = img.pixel(x, y);
+        ASSERT_EQ(qRed(got), want.r) << "scale " << scale << " pixel " << x << "," << y;
+        ASSERT_EQ(qGreen(got), want.g);
+      }
+    }
+  }
+}
+
+struct ReadGif {
+  int width = 0, height = 0;
+  std::vector<int> delays;  // centiseconds
+  bool loops = false;
+  std::vector<std::vector<std::uint8_t>> pictures;  // composed, one byte per pixel
+};
+
+int ReadFromString(GifFileType* gif, GifByteType* out, int n) {
+  auto* in = static_cast<std::istringstream*>(gif->UserData);
+  in->read(reinterpret_cast<char*>(out), n);
+  return static_cast<int>(in->gcount());
+}
+
+ReadGif Decode(const std::string& bytes) {
+  std::istringstream in(bytes);
+  int err = 0;
+  GifFileType* gif = DGifOpen(&in, ReadFromString, &err);
+  ReadGif r;
+  if (!gif) {
+    ADD_FAILURE() << "not a GIF: " << GifErrorString(err);
+    return r;
+  }
+  if (DGifSlurp(gif) != GIF_OK) {
+    ADD_FAILURE() << "broken GIF: " << GifErrorString(gif->Error);
+    DGifCloseFile(gif, &err);
+    return r;
+  }
+  r.width = gif->SWidth;
+  r.height = gif->SHeight;
+  std::vector<std::uint8_t> canvas(static_cast<std::size_t>(r.width * r.height), 0);
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& img = gif->SavedImages[i];
+    GraphicsControlBlock gcb{};
+    DGifSavedExtensionToGCB(gif, i, &gcb);
+    r.delays.push_back(gcb.DelayTime);
+    for (int e = 0; e < img.ExtensionBlockCount; ++e) {
+      if (img.ExtensionBlocks[e].Function == APPLICATION_EXT_FUNC_CODE) r.loops = true;
+    }
+    const GifImageDesc& d = img.ImageDesc;
+    for (int y = 0; y < d.Height; ++y) {
+      for (int x = 0; x < d.Width; ++x) {
+        canvas[static_cast<std::size_t>((d.Top + y) * r.width + d.Left + x)] = img.RasterBits[y * d.Width + x];
+      }
+    }
+    r.pictures.push_back(canvas);
+  }
+  DGifCloseFile(gif, &err);
+  return r;
+}
+
+std::vector<std::uint8_t> Indexed(const Frame& frame) {
+  PixelCanvas c(kImageWidth, kImageHeight);
+  PaintFrame(frame, c);
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t p : c.pixels()) out.push_back(p != 0);
+  return out;
+}
+
+TEST(Gif, SamplesEvery20MsMergesRepeatsAndCoversTheWholeRange) {
+  const ShowTimeline tl = SmallTimeline();
+  // Samples at 0, 20, ..., 120: blank, blank, then the bar at 40, 60 and 80
+  // (the dot of 30 never reaches a sample), blank at 100 and 120.
+  const ReadGif g = Decode(EncodeGif(tl, {0, 120, false}, 1));
+  EXPECT_TRUE(g.loops);
+  EXPECT_EQ(g.width, kImageWidth);
+  ASSERT_EQ(g.delays, (std::vector<int>{4, 6, 4}));
+  EXPECT_EQ(g.pictures[0], Indexed(Frame{}));
+  EXPECT_EQ(g.pictures[1], Indexed(FrameWith({{95, 0x7F}})));
+  EXPECT_EQ(g.pictures[2], Indexed(Frame{}));
+}
+
+TEST(Gif, HoldsTheLastPictureForTwoSecondsAndScales) {
+  const ShowTimeline tl = SmallTimeline();
+  const ReadGif g = Decode(EncodeGif(tl, {0, 30, true}, 2));
+  EXPECT_EQ(g.width, kImageWidth * 2);
+  EXPECT_EQ(g.height, kImageHeight * 2);
+  // Samples 0 and 20 are blank; the picture at 30 (the dot) stays 2 s.
+  ASSERT_EQ(g.delays, (std::vector<int>{4, 200}));
+  EXPECT_EQ(g.pictures[1][static_cast<std::size_t>(2 * 2 * g.width + 2 * 2)], 1) << "the dot's first red pixel";
+}
+
+// Runs a shell command, returning its exit status.
+int Shell(const std::string& cmd) {
+  const int raw = std::system(cmd.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(CHeader, CompilesCleanAsCAndCppAndHoldsTheDistinctFrames) {
+  const ShowTimeline tl = SmallTimeline();
+  const auto dir = std::filesystem::temp_directory_path() / ("runline-header-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "show.h") << EncodeCHeader(tl);
+  // Prints every frame and its duration so that the test can compare them.
+  std::ofstream(dir / "dump.c") << R"(#include <stdio.h>
+#include "show.h"
+int main(void) {
+  int i, c;
+  for (i = 0; i < RUNLINE_FRAME_COUNT; ++i) {
+    printf("%u", (unsigned)runline_frame_ms[i]);
+    for (c = 0; c < 96; ++c) printf(" %u", (unsigned)runline_frames[i][c]);
+    printf("\n");
+  }
+  return 0;
+}
+)";
+  std::filesystem::copy_file(dir / "dump.c", dir / "dump.cpp");
+  const std::string d = dir.string();
+  ASSERT_EQ(Shell("cc -std=c99 -Wall -Wextra -pedantic -Werror -o " + d + "/dump_c " + d + "/dump.c"), 0);
+  ASSERT_EQ(Shell("c++ -std=c++17 -Wall -Wextra -pedantic -Werror -o " + d + "/dump_cpp " + d + "/dump.cpp"), 0);
+  ASSERT_EQ(Shell(d + "/dump_c > " + d + "/out_c.txt && " + d + "/dump_cpp > " + d + "/out_cpp.txt"), 0);
+
+  std::ostringstream want;
+  const std::vector<int> durations = {30, 5, 65, 0};
+  for (std::size_t i = 0; i < tl.changes.size(); ++i) {
+    want << durations[i];
+    for (std::uint8_t b : tl.changes[i].frame) want << ' ' << unsigned{b};
+    want << '\n';
+  }
+  for (const char* out : {"/out_c.txt", "/out_cpp.txt"}) {
+    std::ifstream in(d + out);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), want.str()) << out;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CHeader, APauseBeyond16BitsRepeatsItsFrame) {
+  ShowTimeline tl;
+  tl.changes = {{0, Frame{}}, {70000, FrameWith({{1, 1}})}};
+  const std::string h = EncodeCHeader(tl);
+  EXPECT_NE(h.find("#define RUNLINE_FRAME_COUNT 3"), std::string::npos) << h.substr(0, 400);
+  EXPECT_NE(h.find("65535, 4465, 0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace runline
