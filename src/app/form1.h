@@ -45,7 +45,7 @@ class TForm1 : public QWidget, public Host {
   void Button2Click();
   void Timer1Timer();
 
-  Show& show() { return show_; }
+  Show& state() { return show_; }
   // The colour a system colour stands for in this window.
   QColor ColorOf(SysColor c) const;
   SysColor LabelBackground(int k) const { return looks_.at(static_cast<std::size_t>(k)).background; }

@@ -18,6 +18,7 @@ TEST(Form1, LayoutAndCaptionsAsDesigned) {
   TForm1 form;
   form.show();
   QApplication::processEvents();
+  EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(form.windowTitle(), QString("Демонстрация эффектов \"бегущей строки\""));
   EXPECT_EQ(form.size(), QSize(674, 300));
   EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -60,7 +61,7 @@ TEST(Form1, ColoursBeforeAndAfterAPress) {
   EXPECT_TRUE(form.Timer1->isActive());
   EXPECT_EQ(form.Timer1->interval(), 20);
   EXPECT_EQ(form.Timer1->timerType(), Qt::PreciseTimer);
-  EXPECT_EQ(form.show().Step, 1);
+  EXPECT_EQ(form.state().Step, 1);
 }
 
 TEST(Form1, TheSameIntervalDoesNotRestartTheQtTimer) {
@@ -68,9 +69,9 @@ TEST(Form1, TheSameIntervalDoesNotRestartTheQtTimer) {
   QTest::mouseClick(form.Button2, Qt::LeftButton);
   QTest::qWait(12);
   const int before = form.Timer1->remainingTime();
-  SetTimerInterval(form.show(), 20);
+  SetTimerInterval(form.state(), 20);
   EXPECT_LE(form.Timer1->remainingTime(), before) << "a same-value set must not move the next tick";
-  SetTimerInterval(form.show(), 500);
+  SetTimerInterval(form.state(), 500);
   EXPECT_GT(form.Timer1->remainingTime(), 400);
   EXPECT_EQ(form.Timer1->interval(), 500);
 }
@@ -84,9 +85,9 @@ TEST(Form1, AFailingTickShowsTheMessageAndTheTicksGoOn) {
   StateTable table;
   table.Set(1, RaisingBody);
   TForm1 form;
-  form.show().states = &table;
+  form.state().states = &table;
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.show().Tick >= 3; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.state().Tick >= 3; }, 2000));
   ASSERT_NE(form.errorBox(), nullptr);
   EXPECT_TRUE(form.errorBox()->isVisible());
   EXPECT_EQ(form.errorBox()->text(), QString("Range check error"));
