@@ -24,6 +24,34 @@ constexpr Phrase kDigits = ToCp1251("9876543210");
 
 constexpr std::uint32_t Label(int k) { return 1u << k; }
 
+// The first moment label k is lit in a played show.
+std::int64_t LitAt(const ShowRun& run, int k) {
+  for (const TickShot& t : run.ticks) {
+    if (t.labels & Label(k)) return t.t;
+  }
+  ADD_FAILURE() << "label " << k << " never lit";
+  return -1;
+}
+
+struct EffectInShow {
+  int effect;
+  std::uint16_t firstState, lastState;
+  std::size_t ticks;
+  std::int64_t ms;  // from its label lighting to the next label lighting
+};
+
+// The same effects as the whole show plays them from the start button.
+void ExpectInWholeShow(std::initializer_list<EffectInShow> effects) {
+  const ShowRun run = testing::PlayRecorded({0}, 120000);
+  EXPECT_TRUE(run.exceptions.empty());
+  for (const EffectInShow& e : effects) {
+    std::size_t ticks = 0;
+    for (const TickShot& t : run.ticks) ticks += t.step >= e.firstState && t.step <= e.lastState;
+    EXPECT_EQ(ticks, e.ticks) << "effect " << e.effect;
+    EXPECT_EQ(LitAt(run, e.effect + 1) - LitAt(run, e.effect), e.ms) << "effect " << e.effect;
+  }
+}
+
 // The visible columns of a phrase laid out in its sixteen slots.
 Frame Placed(const Phrase& phrase) {
   VirtualClock scratch;
@@ -95,14 +123,7 @@ const Played& Effects9To11() {
 }
 
 // When label k was lit: 0 for label 9 (the hand-over), else the tick that lit it.
-std::int64_t HighlightAt(const ShowRun& run, int k) {
-  if (k == 9) return 0;
-  for (const TickShot& t : run.ticks) {
-    if (t.labels & Label(k)) return t.t;
-  }
-  ADD_FAILURE() << "label " << k << " never lit";
-  return -1;
-}
+std::int64_t HighlightAt(const ShowRun& run, int k) { return k == 9 ? 0 : LitAt(run, k); }
 
 TEST(RunningInPhrase, EachCharacterTravelsPastTheStandingOnesToItsSlot) {
   const auto ticks = Effects9To11().run.OfState(47);
@@ -212,6 +233,10 @@ TEST(Phrases, TickCountsIntervalsAndDurations) {
   EXPECT_EQ(run.First(49).t - t10, 4600);
   EXPECT_EQ(run.OfState(49)[6]->t - t10, 5200);
   EXPECT_EQ(run.First(50).t - HighlightAt(run, 11), 2000);
+}
+
+TEST(InTheWholeShow, RunningInFallingAndCompressedPhrasesKeepTheirTicksAndDurations) {
+  ExpectInWholeShow({{9, 47, 47, 816, 4115}, {10, 48, 49, 15, 5300}, {11, 50, 50, 49, 2480}});
 }
 
 }  // namespace
