@@ -1,0 +1,53 @@
+// The timing of effects 14 to 19, from the printing's hand-over to the end of
+// the show: ticks, intervals, pauses and the label highlighted after each state.
+#include <gtest/gtest.h>
+
+#include "effects/handover.h"
+#include "matrix/cp1251.h"
+
+namespace runline::testing {
+namespace {
+
+constexpr Phrase kPrinted = ToCp1251("Печать по букве ");
+
+TEST(LateShowTiming, EachStateRunsItsTicksAtItsIntervalAndPausesBeforeTheNext) {
+  VirtualClock clock;
+  HandOver(clock, Handover(58, 14, 1000, kPrinted.view()));
+  const ShowRun run = PlayOn(clock);
+  ASSERT_TRUE(run.ended);
+  EXPECT_TRUE(run.exceptions.empty());
+
+  struct Timing {
+    std::uint16_t state;
+    std::size_t ticks;
+    std::uint32_t everyMs;    // between its ticks
+    std::uint32_t afterMs;    // in force after its last tick
+    std::int64_t lastTickAt;  // ms after the hand-over
+    int label;                // highlighted after its last tick
+  };
+  const Timing table[] = {
+      {58, 16, 300, 1000, 5500, 15},  {59, 97, 5, 2000, 6980, 15},   {60, 97, 5, 2000, 9460, 15},
+      {61, 97, 5, 2000, 11940, 16},   {62, 48, 15, 2000, 14645, 16}, {63, 48, 15, 2000, 17350, 17},
+      {64, 189, 15, 2000, 22170, 18}, {65, 9, 60, 60, 24650, 18},    {66, 39, 60, 60, 26990, 18},
+      {67, 5, 60, 60, 27290, 18},     {68, 42, 60, 60, 29810, 18},   {69, 3, 60, 60, 29990, 18},
+      {70, 1, 40, 40, 30050, 18},     {71, 15, 40, 2000, 30650, 19}, {72, 1, 40, 40, 32650, 19},
+  };
+  std::size_t total = 0;
+  for (const Timing& e : table) {
+    const auto ticks = run.OfState(e.state);
+    ASSERT_EQ(ticks.size(), e.ticks) << "state " << e.state;
+    total += ticks.size();
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+      EXPECT_EQ(ticks[i]->t - ticks[i - 1]->t, e.everyMs) << "state " << e.state << " tick " << i + 1;
+      EXPECT_EQ(ticks[i - 1]->interval, e.everyMs) << "state " << e.state << " tick " << i;
+    }
+    EXPECT_EQ(ticks.back()->interval, e.afterMs) << "state " << e.state;
+    EXPECT_EQ(ticks.back()->t, e.lastTickAt) << "state " << e.state;
+    EXPECT_EQ(ticks.back()->labels, 1u << e.label) << "state " << e.state;
+  }
+  EXPECT_EQ(total, run.ticks.size());
+  EXPECT_EQ(run.ticks.size(), 707u);
+}
+
+}  // namespace
+}  // namespace runline::testing
