@@ -9,6 +9,7 @@ namespace runline::testing {
 namespace {
 
 constexpr Phrase kPrinted = ToCp1251("Печать по букве ");
+constexpr Phrase kHanging = ToCp1251(" Повисшая фраза ");
 
 TEST(LateShowTiming, EachStateRunsItsTicksAtItsIntervalAndPausesBeforeTheNext) {
   VirtualClock clock;
@@ -47,6 +48,58 @@ TEST(LateShowTiming, EachStateRunsItsTicksAtItsIntervalAndPausesBeforeTheNext) {
   }
   EXPECT_EQ(total, run.ticks.size());
   EXPECT_EQ(run.ticks.size(), 707u);
+}
+
+TEST(WholeShow, EndsAfter3018TicksWithTheHangingPhraseAndLabel19) {
+  const ShowRun run = PlayRecorded({0});
+  ASSERT_TRUE(run.ended);
+  EXPECT_TRUE(run.exceptions.empty());
+  ASSERT_EQ(run.ticks.size(), 3018u);
+  const TickShot& last = run.ticks.back();
+  EXPECT_EQ(last.t, 107905);
+  EXPECT_EQ(last.step, 72);
+  EXPECT_EQ(last.Step, 73);
+  EXPECT_TRUE(SameFrame(Laid(kHanging.view()), last.frame));
+  EXPECT_EQ(last.labels, 1u << 19);
+
+  // Effects 14 to 19 play in the whole show exactly as from the printing's hand-over.
+  VirtualClock clock;
+  HandOver(clock, Handover(58, 14, 1000, kPrinted.view()));
+  const ShowRun late = PlayOn(clock);
+  ASSERT_LE(late.ticks.size(), run.ticks.size());
+  const std::int64_t handedOverAt = run.Last(57).t;
+  const std::size_t offset = run.ticks.size() - late.ticks.size();
+  for (std::size_t i = 0; i < late.ticks.size(); ++i) {
+    const TickShot& whole = run.ticks[offset + i];
+    const TickShot& alone = late.ticks[i];
+    ASSERT_EQ(whole.step, alone.step) << "tick " << whole.n;
+    ASSERT_EQ(whole.t - handedOverAt, alone.t) << "tick " << whole.n;
+    ASSERT_TRUE(SameFrame(alone.frame, whole.frame)) << "tick " << whole.n << ", state " << whole.step;
+  }
+}
+
+// A press during the late effects, or after the end, plays the show anew
+// picture for picture: nothing they leave behind leaks into the next show.
+TEST(WholeShow, APressDuringTheLateEffectsReplaysTheSameShow) {
+  const ShowRun first = PlayRecorded({0});
+  ASSERT_EQ(first.ticks.size(), 3018u);
+  const std::int64_t handedOverAt = first.Last(57).t;
+  for (const std::int64_t after : {3000, 9000, 16000, 20000, 26000, 28000, 30300, 40000}) {
+    const std::int64_t press = handedOverAt + after;
+    const ShowRun again = PlayRecorded({0, press});
+    ASSERT_TRUE(again.ended) << "press at " << press;
+    EXPECT_TRUE(again.exceptions.empty()) << "press at " << press;
+    std::vector<const TickShot*> replay;
+    for (const TickShot& t : again.ticks) {
+      if (t.t > press) replay.push_back(&t);
+    }
+    ASSERT_EQ(replay.size(), first.ticks.size()) << "press at " << press;
+    for (std::size_t i = 0; i < replay.size(); ++i) {
+      ASSERT_EQ(replay[i]->t - press, first.ticks[i].t) << "press at " << press << ", tick " << i + 1;
+      ASSERT_TRUE(SameFrame(first.ticks[i].frame, replay[i]->frame))
+          << "press at " << press << ", tick " << i + 1 << ", state " << first.ticks[i].step;
+    }
+  }
 }
 
 }  // namespace
