@@ -70,11 +70,68 @@ QImage TImage::Picture() const {
                 bitmap_.Width() * 4, QImage::Format_RGB32);
 }
 
+void TImage::ShowFrame(const Frame& frame) {
+  if (frame == painted_) return;
+  PaintFrameChanges(painted_, frame, bitmap_);
+  painted_ = frame;
+  RequestRepaint();
+}
+
+void TImage::RequestRepaint() {
+  if (repaintPending_) return;
+  repaintPending_ = true;
+  const QScreen* s = screen();
+  const double hz = s && s->refreshRate() > 1 ? s->refreshRate() : 60.0;
+  const auto frameTime = std::chrono::duration<double>(1.0 / hz);
+  const auto since = SteadyClock::now() - lastPaint_;
+  if (since >= frameTime) {
+    update();
+  } else {
+    // Too soon for the screen: one repaint when it can show it, of whatever
+    // the bitmap holds by then.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(frameTime - since);
+    QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] { update(); });
+  }
+}
+
 void TImage::paintEvent(QPaintEvent*) {
+  repaintPending_ = false;
+  lastPaint_ = SteadyClock::now();
+  ++paintCount_;
   QPainter p(this);
   // No smoothing: on a scaled screen every pixel of the sign stays sharp.
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   p.drawImage(QRect(0, 0, bitmap_.Width(), bitmap_.Height()), Picture());
+}
+
+TTimer::TTimer(QObject* parent, std::function<void()> onTick) : QObject(parent), onTick_(std::move(onTick)) {
+  wake_.setSingleShot(true);
+  wake_.setTimerType(Qt::PreciseTimer);
+  connect(&wake_, &QTimer::timeout, this, [this] { Fire(); });
+}
+
+void TTimer::Restart(std::uint32_t intervalMs) {
+  grid_.Restart(SteadyClock::now(), intervalMs);
+  interval_ = intervalMs;
+  enabled_ = true;
+  Schedule();
+}
+
+void TTimer::Schedule() {
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(grid_.Due() - SteadyClock::now());
+  wake_.start(std::max(wait, std::chrono::milliseconds(0)));
+}
+
+void TTimer::Fire() {
+  const auto now = SteadyClock::now();
+  if (now < grid_.Due()) {  // woken early: wait for the deadline itself
+    Schedule();
+    return;
+  }
+  const auto due = grid_.Take(now);
+  if (observer) observer(due, now);
+  onTick_();  // may restart the grid through the show's timer rule
+  Schedule();
 }
 
 QIcon RunlineIcon() {
@@ -119,9 +176,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ApplyLook(k);
   }
 
-  Timer1 = new QTimer(this);
-  Timer1->setTimerType(Qt::PreciseTimer);
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer1 = new TTimer(this, [this] { Timer1Timer(); });
 
   // The sign opens dark: margin cleared, bitmap black, nothing drawn.
   for (std::size_t i = 0; i < kMarginEnd; ++i) show_.Columns[i] = 0;
@@ -142,18 +197,18 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::Button2Click() {
   HandleClick(show_);
-  RepaintIfDrawn();
+  ShowDrawnPicture();
 }
 
 void TForm1::Timer1Timer() {
   HandleTimer(show_);
-  RepaintIfDrawn();
+  ShowDrawnPicture();
 }
 
-void TForm1::RepaintIfDrawn() {
+void TForm1::ShowDrawnPicture() {
   if (show_.DrawCount == shownDrawCount_) return;
   shownDrawCount_ = show_.DrawCount;
-  Image1->update();
+  Image1->ShowFrame(show_.Drawn);
 }
 
 QColor TForm1::ColorOf(SysColor c) const {
@@ -181,7 +236,7 @@ void TForm1::ApplyLook(int k) {
   label->setPalette(pal);
 }
 
-void TForm1::RestartTimer(std::uint32_t intervalMs) { Timer1->start(static_cast<int>(intervalMs)); }
+void TForm1::RestartTimer(std::uint32_t intervalMs) { Timer1->Restart(intervalMs); }
 
 void TForm1::SetLabelBackground(int label, SysColor color) {
   looks_.at(static_cast<std::size_t>(label)).background = color;

@@ -1,5 +1,5 @@
 // The main window: the sign, the 19 effect labels and the start button, on a
-// Qt timer that obeys the show's timer rule.
+// timer that keeps the show's nominal pace.
 #pragma once
 
 #include <QLabel>
@@ -8,9 +8,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <chrono>
+#include <functional>
 
 #include "app/host.h"
 #include "app/show.h"
+#include "app/tick_grid.h"
 #include "matrix/canvas.h"
 #include "matrix/matrix.h"
 
@@ -18,19 +21,57 @@ class QMessageBox;
 
 namespace runline {
 
-// Image1: shows the sign's bitmap pixel for pixel, never smoothed.
+using SteadyClock = std::chrono::steady_clock;
+
+// Image1: the sign's bitmap, shown pixel for pixel and never smoothed.
 class TImage : public QWidget {
  public:
   explicit TImage(QWidget* parent);
-  PixelCanvas& canvas() { return bitmap_; }
+  // Brings the bitmap to this picture (only the LEDs that changed are
+  // painted) and asks for a repaint, at most once per screen refresh.
+  void ShowFrame(const Frame& frame);
   // Image1's bitmap as a Qt image (shares the pixels).
   QImage Picture() const;
+  int paintCount() const { return paintCount_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void RequestRepaint();
+
   PixelCanvas bitmap_{kImageWidth, kImageHeight};
+  Frame painted_{};
+  bool repaintPending_ = false;
+  SteadyClock::time_point lastPaint_{};
+  int paintCount_ = 0;
+};
+
+// Timer1: ticks on absolute deadlines. After a restart with interval I the
+// ticks are due at restart + I, + 2I, ...; a late tick does not push the
+// later ones back, so time spent drawing never stretches the show.
+class TTimer : public QObject {
+ public:
+  TTimer(QObject* parent, std::function<void()> onTick);
+
+  // The period starts now (the show's timer rule decides when).
+  void Restart(std::uint32_t intervalMs);
+  bool Enabled() const { return enabled_; }
+  std::uint32_t Interval() const { return interval_; }
+  SteadyClock::time_point NextDeadline() const { return grid_.Due(); }
+
+  // Sees every tick: when it was due and when it ran (for benchmarks).
+  std::function<void(SteadyClock::time_point due, SteadyClock::time_point ran)> observer;
+
+ private:
+  void Schedule();
+  void Fire();
+
+  std::function<void()> onTick_;
+  QTimer wake_;
+  TickGrid grid_;
+  std::uint32_t interval_ = 0;
+  bool enabled_ = false;
 };
 
 class TForm1 : public QWidget, public Host {
@@ -40,7 +81,7 @@ class TForm1 : public QWidget, public Host {
   TImage* Image1;
   QPushButton* Button2;
   std::array<QLabel*, kLabelCount + 1> StaticText{};  // StaticText[k] = label k; [0] unused
-  QTimer* Timer1;
+  TTimer* Timer1;
 
   void Button2Click();
   void Timer1Timer();
@@ -55,7 +96,9 @@ class TForm1 : public QWidget, public Host {
   void RestartTimer(std::uint32_t intervalMs) override;
   void SetLabelBackground(int label, SysColor color) override;
   void SetLabelTextColor(int label, SysColor color) override;
-  Canvas* ImageCanvas() override { return &Image1->canvas(); }
+  // The bitmap is brought up to date once at the end of each handler, from
+  // the picture DrawMatrix drew last: only that picture is ever seen.
+  Canvas* ImageCanvas() override { return nullptr; }
   void ShowException(std::string_view message) override;
 
  protected:
@@ -63,7 +106,7 @@ class TForm1 : public QWidget, public Host {
 
  private:
   void ApplyLook(int k);
-  void RepaintIfDrawn();
+  void ShowDrawnPicture();
 
   Show show_{*this};
   std::array<LabelLook, kLabelCount + 1> looks_ = InitialLabelLooks();

@@ -16,6 +16,24 @@ void PaintFrame(const Frame& frame, Canvas& canvas) {
   }
 }
 
+void PaintFrameChanges(const Frame& before, const Frame& after, Canvas& canvas) {
+  const int c = canvas.Width() / static_cast<int>(kVisibleColumns);
+  for (int i = 0; i < static_cast<int>(kVisibleColumns); ++i) {
+    const auto col = static_cast<std::size_t>(i);
+    const unsigned changed = (before[col] ^ after[col]) & 0x7Fu;
+    if (changed == 0) continue;
+    for (int r = 0; r < kRows; ++r) {
+      if (!(changed & (1u << r))) continue;
+      // Each LED owns its cell; outside the cells the picture is always black.
+      if (after[col] & (1u << r)) {
+        canvas.Rectangle(c * i + 1, c * r + 1, c * i + c + 1, c * r + c, clRed);
+      } else {
+        canvas.FillRect(c * i + 1, c * r + 1, c * i + c + 1, c * r + c, clBlack);
+      }
+    }
+  }
+}
+
 void DrawMatrix(Show& s) {
   for (std::size_t i = 0; i < kVisibleColumns; ++i) s.Drawn[i] = s.Columns[i] & 0x7F;
   ++s.DrawCount;

@@ -22,6 +22,9 @@ inline constexpr int kImageHeight = 51;
 // Paints a picture of the visible columns onto a canvas: black, with a red
 // LED block for each lit bit (bit 7 is never drawn).
 void PaintFrame(const Frame& frame, Canvas& canvas);
+// Brings a canvas that shows `before` to `after`, painting only the LEDs that
+// changed: the work grows with the lit LEDs, not with the picture's size.
+void PaintFrameChanges(const Frame& before, const Frame& after, Canvas& canvas);
 
 // Shows the visible columns: remembers them as the drawn picture and paints
 // them onto Image1 where the host has one.

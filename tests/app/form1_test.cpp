@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <cstdlib>
 
 #include "app/form1.h"
@@ -13,6 +16,20 @@
 
 namespace runline {
 namespace {
+
+// Runs the event loop without the pauses of QTest::qWait, so that the
+// window's own timer sets the pace, until `done` or the timeout.
+bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (done()) loop.quit();
+  });
+  check.start(1);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  return done();
+}
 
 TEST(Form1, LayoutAndCaptionsAsDesigned) {
   TForm1 form;
@@ -42,7 +59,7 @@ TEST(Form1, LayoutAndCaptionsAsDesigned) {
     EXPECT_EQ(form.StaticText[k]->focusPolicy(), Qt::NoFocus) << k;
   }
   EXPECT_EQ(form.Image1->Picture().pixel(300, 20) & 0xFFFFFF, 0u) << "the sign opens black";
-  EXPECT_FALSE(form.Timer1->isActive());
+  EXPECT_FALSE(form.Timer1->Enabled());
 }
 
 TEST(Form1, ColoursBeforeAndAfterAPress) {
@@ -58,22 +75,79 @@ TEST(Form1, ColoursBeforeAndAfterAPress) {
   EXPECT_EQ(background(1), form.ColorOf(SysColor::clHighlight));
   EXPECT_EQ(text(1), form.ColorOf(SysColor::clWindow));
   EXPECT_EQ(background(2), form.ColorOf(SysColor::clInactiveBorder));
-  EXPECT_TRUE(form.Timer1->isActive());
-  EXPECT_EQ(form.Timer1->interval(), 20);
-  EXPECT_EQ(form.Timer1->timerType(), Qt::PreciseTimer);
+  EXPECT_TRUE(form.Timer1->Enabled());
+  EXPECT_EQ(form.Timer1->Interval(), 20u);
   EXPECT_EQ(form.state().Step, 1);
 }
 
-TEST(Form1, TheSameIntervalDoesNotRestartTheQtTimer) {
+TEST(Form1, TheSameIntervalKeepsTheNextTickANewOneRestartsThePeriod) {
   TForm1 form;
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-  QTest::qWait(12);
-  const int before = form.Timer1->remainingTime();
+  const auto before = form.Timer1->NextDeadline();
   SetTimerInterval(form.state(), 20);
-  EXPECT_LE(form.Timer1->remainingTime(), before) << "a same-value set must not move the next tick";
+  EXPECT_EQ(form.Timer1->NextDeadline(), before) << "a same-value set must not move the next tick";
+  const auto now = SteadyClock::now();
   SetTimerInterval(form.state(), 500);
-  EXPECT_GT(form.Timer1->remainingTime(), 400);
-  EXPECT_EQ(form.Timer1->interval(), 500);
+  EXPECT_GE(form.Timer1->NextDeadline(), now + std::chrono::milliseconds(500));
+  EXPECT_EQ(form.Timer1->Interval(), 500u);
+}
+
+TEST(TickGrid, LateTicksDoNotDelayLaterOnesAndAStallDropsTheMissedTicks) {
+  using std::chrono::milliseconds;
+  const SteadyClock::time_point t0{};
+  TickGrid grid;
+  grid.Restart(t0, 10);
+  EXPECT_EQ(grid.Due(), t0 + milliseconds(10));
+  EXPECT_EQ(grid.Take(t0 + milliseconds(17)), t0 + milliseconds(10)) << "7 ms late";
+  EXPECT_EQ(grid.Due(), t0 + milliseconds(20)) << "the lateness is not carried on";
+  EXPECT_EQ(grid.Take(t0 + milliseconds(30)), t0 + milliseconds(20)) << "late by exactly a period";
+  EXPECT_EQ(grid.Due(), t0 + milliseconds(30));
+  // A stall of a second: one tick now, then the grid starts anew.
+  EXPECT_EQ(grid.Take(t0 + milliseconds(1030)), t0 + milliseconds(1030));
+  EXPECT_EQ(grid.Due(), t0 + milliseconds(1040));
+  grid.Restart(t0 + milliseconds(1033), 2000);
+  EXPECT_EQ(grid.Due(), t0 + milliseconds(3033));
+}
+
+TEST(Form1, TheTimerKeepsTicking) {
+  StateTable table;
+  table.Set(1, [](Show& s) {
+    SetTimerInterval(s, 5);
+    ++s.Tick;
+  });
+  TForm1 form;
+  form.state().states = &table;
+  int observed = 0;
+  form.Timer1->observer = [&](SteadyClock::time_point due, SteadyClock::time_point ran) {
+    EXPECT_GE(ran, due) << "never before its deadline";
+    ++observed;
+  };
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return form.state().Tick >= 20; }, 5000));
+  EXPECT_EQ(observed, form.state().Tick);
+}
+
+TEST(Form1, TheSignShowsTheLastPictureOfATickAndRepaintsAtScreenRate) {
+  StateTable table;
+  table.Set(1, [](Show& s) {
+    SetTimerInterval(s, 5);
+    ClearMatrix(s);  // a picture that must never be seen
+    s.Columns[0] = static_cast<std::uint8_t>(1u << (s.Tick % 7));
+    DrawMatrix(s);
+    ++s.Tick;
+  });
+  TForm1 form;
+  form.show();
+  form.state().states = &table;
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  const auto until = SteadyClock::now() + std::chrono::milliseconds(500);
+  RunUntil([&] { return SteadyClock::now() >= until; }, 1000);
+  const std::uint16_t ticks = form.state().Tick;
+  EXPECT_GT(ticks, 20);
+  EXPECT_LE(form.Image1->paintCount(), 500 / 16 + 3) << "never more often than a 60 Hz screen refreshes";
+  const QImage img = form.Image1->Picture();
+  const int row = (ticks - 1) % 7;
+  EXPECT_EQ(img.pixel(4, 7 * row + 3) & 0xFFFFFF, 0xFF0000u) << "the last picture of the last tick";
 }
 
 void RaisingBody(Show& s) {
@@ -92,7 +166,7 @@ TEST(Form1, AFailingTickShowsTheMessageAndTheTicksGoOn) {
   EXPECT_TRUE(form.errorBox()->isVisible());
   EXPECT_EQ(form.errorBox()->text(), QString("Range check error"));
   EXPECT_FALSE(form.errorBox()->isModal());
-  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_TRUE(form.Timer1->Enabled());
 }
 
 }  // namespace

@@ -85,5 +85,21 @@ TEST(DrawMatrix, CellFollowsTheWidthAndLeavesAStripOnTheRight) {
   EXPECT_TRUE(RedAt(canvas, 671, 31)) << "row 4 is cut, not dropped";
 }
 
+TEST(PaintFrameChanges, GivesTheSamePictureAsAFullRepaint) {
+  // Frames with every kind of change: lit to dark, dark to lit, bit 7 noise.
+  Frame a{}, b{};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 20; ++round) {
+    for (std::size_t i = 0; i < a.size(); ++i) b[i] = static_cast<std::uint8_t>(next() >> 16);
+    PixelCanvas full(kImageWidth, kImageHeight), delta(kImageWidth, kImageHeight);
+    PaintFrame(a, delta);
+    PaintFrameChanges(a, b, delta);
+    PaintFrame(b, full);
+    ASSERT_EQ(delta.pixels(), full.pixels()) << "round " << round;
+    a = b;
+  }
+}
+
 }  // namespace
 }  // namespace runline
