@@ -22,18 +22,18 @@ constexpr std::uint16_t kPasses = 30;
 // Belt bytes: 7 = upper block (rows 0..2), 112 = lower block (rows 4..6),
 // 119 = both. End strips: bars two rows high, down on the left, up on the right.
 struct CubeFrame {
-  std::uint8_t leftEnd;               // columns 0..2
-  std::array<std::uint8_t, 5> belt;   // columns 3 + 5g + 0..4, g = 0..17
-  std::uint8_t rightEnd;              // columns 93..95
+  std::uint8_t leftEnd;              // columns 0..2
+  std::array<std::uint8_t, 5> belt;  // columns 3 + 5g + 0..4, g = 0..17
+  std::uint8_t rightEnd;             // columns 93..95
 };
 
 // One frame per state, 42 to 46.
 constexpr std::array<CubeFrame, 5> kCubeFrames = {{
-    {99, {112, 112, 0, 7, 7}, 99},    // 42
-    {70, {0, 112, 119, 7, 0}, 49},    // 43
-    {12, {0, 7, 119, 112, 0}, 24},    // 44
-    {24, {7, 7, 0, 112, 112}, 12},    // 45
-    {49, {119, 0, 0, 0, 119}, 70},    // 46
+    {99, {112, 112, 0, 7, 7}, 99},  // 42
+    {70, {0, 112, 119, 7, 0}, 49},  // 43
+    {12, {0, 7, 119, 112, 0}, 24},  // 44
+    {24, {7, 7, 0, 112, 112}, 12},  // 45
+    {49, {119, 0, 0, 0, 119}, 70},  // 46
 }};
 
 constexpr std::size_t kBeltStart = 3;

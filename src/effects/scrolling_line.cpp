@@ -20,7 +20,7 @@ constexpr std::uint16_t kRunOutSpaces = 17;       // 102 blank columns push the 
 constexpr std::uint16_t kTicksPerCharacter = 6;   // five glyph columns and a gap
 constexpr std::uint16_t kTicksPerRisingCell = 7;  // seven rows to leave through the top
 constexpr std::uint16_t kCellWidth = 6;
-constexpr std::uint16_t kMarginColumn = 96;    // first column right of the sign
+constexpr std::uint16_t kMarginColumn = 96;  // first column right of the sign
 constexpr std::uint8_t kSpace = 32;
 
 // Moves the sign one column to the left and shows it; true on every sixth
