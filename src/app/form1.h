@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -16,8 +17,6 @@
 #include "app/tick_grid.h"
 #include "matrix/canvas.h"
 #include "matrix/matrix.h"
-
-class QMessageBox;
 
 namespace runline {
 

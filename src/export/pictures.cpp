@@ -1,9 +1,8 @@
 #include "export/pictures.h"
 
 #include <gif_lib.h>
+#include <zlib.h>
 
-#include <QBuffer>
-#include <QImage>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -73,19 +72,50 @@ struct GifCloser {
 
 }  // namespace
 
+namespace {
+void PutBigEndian(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+  PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::string body = std::string(type, 4) + data;
+  out += body;
+  PutBigEndian(out, static_cast<std::uint32_t>(
+                        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+}  // namespace
+
 std::string EncodePng(const Frame& frame, int scale) {
-  PixelCanvas canvas(kImageWidth, kImageHeight);
-  PaintFrame(frame, canvas);
-  const QImage picture(reinterpret_cast<const uchar*>(canvas.pixels().data()), canvas.Width(), canvas.Height(),
-                       canvas.Width() * 4, QImage::Format_RGB32);
-  // Nearest-neighbour enlargement: every pixel becomes a sharp square.
-  const QImage scaled = picture.scaled(canvas.Width() * scale, canvas.Height() * scale, Qt::IgnoreAspectRatio,
-                                       Qt::FastTransformation);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!scaled.save(&buffer, "PNG")) throw std::runtime_error("PNG encoder failed");
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  // A two-colour palette image: black and red, one byte per pixel.
+  const std::vector<std::uint8_t> picture = IndexedPicture(frame);
+  const auto w = static_cast<std::uint32_t>(kImageWidth * scale);
+  const auto h = static_cast<std::uint32_t>(kImageHeight * scale);
+  std::string raw;
+  raw.reserve(static_cast<std::size_t>(h) * (w + 1));
+  for (std::uint32_t y = 0; y < h; ++y) {
+    raw += '\0';  // no filter
+    const std::uint8_t* row = picture.data() + static_cast<std::size_t>(y / scale) * kImageWidth;
+    for (std::uint32_t x = 0; x < w; ++x) raw += static_cast<char>(row[x / scale]);
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packedSize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK) {
+    throw std::runtime_error("PNG encoder: compression failed");
+  }
+  packed.resize(packedSize);
+
+  std::string header;
+  PutBigEndian(header, w);
+  PutBigEndian(header, h);
+  header += std::string("\x08\x03\x00\x00\x00", 5);  // 8-bit palette indices, no interlace
+  std::string out = "\x89PNG\r\n\x1a\n";
+  PutChunk(out, "IHDR", header);
+  PutChunk(out, "PLTE", std::string("\x00\x00\x00\xff\x00\x00", 6));
+  PutChunk(out, "IDAT", packed);
+  PutChunk(out, "IEND", "");
+  return out;
 }
 
 std::string EncodeGif(const ShowTimeline& timeline, const GifRange& range, int scale,
