@@ -88,8 +88,11 @@ TEST_F(ExportCli, TraceToAFileMatchesTheTraceOnStdoutAndGetsTheUsualMode) {
   const Result toStdout = Export("--press-at 0,100", dir_);
   const fs::path file = dir_ / "show.trace";
   const Result toFile = Export("--press-at=0,100 -o " + file.string(), dir_);
-  ASSERT_EQ(toFile.status, toStdout.status) << toFile.err;
-  if (toFile.status != 0) GTEST_SKIP() << "the show does not end yet: " << toFile.err;
+  ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+  ASSERT_EQ(toFile.status, 0) << toFile.err;
+  // A header line, the five ticks up to the second press (the one at 100
+  // comes first), then the whole second show.
+  EXPECT_EQ(std::count(toStdout.out.begin(), toStdout.out.end(), '\n'), 1 + 5 + 3018);
   std::ifstream in(file);
   std::stringstream ss;
   ss << in.rdbuf();
