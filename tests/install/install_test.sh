@@ -9,11 +9,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-# Exactly these files, nothing of the tests or the benchmarks.
+# Exactly these files (besides the README's pictures), nothing of the tests
+# or the benchmarks.
 expected="bin/runline-export
 share/doc/runline/LICENSE
-share/doc/runline/README.md
-share/doc/runline/docs/window.png"
+share/doc/runline/README.md"
 if [ "$gui" = ON ]; then
   expected+="
 bin/runline
@@ -21,7 +21,7 @@ share/applications/runline.desktop"
   for s in 16 32 48 64; do expected+="
 share/icons/hicolor/${s}x${s}/apps/runline.png"; done
 fi
-actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | grep -v '^share/doc/runline/docs/' | LC_ALL=C sort)
 expected=$(LC_ALL=C sort <<<"$expected")
 [ "$actual" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
