@@ -118,13 +118,13 @@ void TTimer::Restart(std::uint32_t intervalMs) {
 }
 
 void TTimer::Schedule() {
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(grid_.Due() - SteadyClock::now());
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(grid_.NextWake() - SteadyClock::now());
   wake_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 
 void TTimer::Fire() {
   const auto now = SteadyClock::now();
-  if (now < grid_.Due()) {  // woken early: wait for the deadline itself
+  if (now < grid_.NextWake()) {  // woken early: wait for the deadline itself
     Schedule();
     return;
   }

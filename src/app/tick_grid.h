@@ -2,6 +2,7 @@
 // so that a late tick does not push the later ones back.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -11,27 +12,36 @@ class TickGrid {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // Behind by more than this (and more than a period), the machine was
+  // suspended or stalled: the missed ticks are dropped.
+  static constexpr std::chrono::milliseconds kStall{250};
+
   // A new period starts at `now`: ticks are due at now + I, now + 2I, ...
   void Restart(Clock::time_point now, std::uint32_t intervalMs) {
     anchor_ = now;
     k_ = 1;
     interval_ = std::chrono::milliseconds(intervalMs);
+    earliest_ = {};
   }
 
   Clock::time_point Due() const { return anchor_ + k_ * interval_; }
 
-  // The tick due now runs at `now`; returns the deadline it stands for and
-  // moves on to the next one. A tick more than a period late (a suspended
-  // or stalled machine) starts the grid anew from `now`: the missed ticks
-  // are dropped rather than rushed through in a burst.
+  // When the next tick may run: at its deadline, but a show that has fallen
+  // behind catches up with ticks at least half a period apart, never in a
+  // burst.
+  Clock::time_point NextWake() const { return std::max(Due(), earliest_); }
+
+  // The next tick runs at `now`; returns the deadline it stands for. After a
+  // stall the grid starts anew from `now`.
   Clock::time_point Take(Clock::time_point now) {
     Clock::time_point due = Due();
-    if (now - due > interval_) {
+    if (now - due > std::max<Clock::duration>(interval_, kStall)) {
       anchor_ = now;
       k_ = 0;
       due = now;
     }
     ++k_;
+    earliest_ = now + interval_ / 2;
     return due;
   }
 
@@ -39,6 +49,7 @@ class TickGrid {
   Clock::time_point anchor_{};
   std::int64_t k_ = 0;
   std::chrono::milliseconds interval_{0};
+  Clock::time_point earliest_{};
 };
 
 }  // namespace runline

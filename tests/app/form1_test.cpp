@@ -100,13 +100,24 @@ TEST(TickGrid, LateTicksDoNotDelayLaterOnesAndAStallDropsTheMissedTicks) {
   EXPECT_EQ(grid.Due(), t0 + milliseconds(10));
   EXPECT_EQ(grid.Take(t0 + milliseconds(17)), t0 + milliseconds(10)) << "7 ms late";
   EXPECT_EQ(grid.Due(), t0 + milliseconds(20)) << "the lateness is not carried on";
-  EXPECT_EQ(grid.Take(t0 + milliseconds(30)), t0 + milliseconds(20)) << "late by exactly a period";
-  EXPECT_EQ(grid.Due(), t0 + milliseconds(30));
+  EXPECT_EQ(grid.NextWake(), t0 + milliseconds(22)) << "but the next tick waits half a period";
+
+  // 35 ms behind: the missed ticks run half a period apart until the show
+  // is back on its grid.
+  EXPECT_EQ(grid.Take(t0 + milliseconds(55)), t0 + milliseconds(20));
+  std::vector<std::int64_t> wakes;
+  for (int i = 0; i < 8; ++i) {
+    const auto wake = grid.NextWake();
+    wakes.push_back((wake - t0) / milliseconds(1));
+    grid.Take(wake);
+  }
+  EXPECT_EQ(wakes, (std::vector<std::int64_t>{60, 65, 70, 75, 80, 85, 90, 100}));
+
   // A stall of a second: one tick now, then the grid starts anew.
-  EXPECT_EQ(grid.Take(t0 + milliseconds(1030)), t0 + milliseconds(1030));
-  EXPECT_EQ(grid.Due(), t0 + milliseconds(1040));
-  grid.Restart(t0 + milliseconds(1033), 2000);
-  EXPECT_EQ(grid.Due(), t0 + milliseconds(3033));
+  EXPECT_EQ(grid.Take(t0 + milliseconds(1130)), t0 + milliseconds(1130));
+  EXPECT_EQ(grid.NextWake(), t0 + milliseconds(1140));
+  grid.Restart(t0 + milliseconds(1133), 2000);
+  EXPECT_EQ(grid.NextWake(), t0 + milliseconds(3133));
 }
 
 TEST(Form1, TheTimerKeepsTicking) {
