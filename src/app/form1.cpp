@@ -111,7 +111,7 @@ TTimer::TTimer(QObject* parent, std::function<void()> onTick) : QObject(parent),
 }
 
 void TTimer::Restart(std::uint32_t intervalMs) {
-  grid_.Restart(SteadyClock::now(), intervalMs);
+  grid_.Restart(tickDue_.value_or(SteadyClock::now()), intervalMs);
   interval_ = intervalMs;
   enabled_ = true;
   Schedule();
@@ -130,7 +130,9 @@ void TTimer::Fire() {
   }
   const auto due = grid_.Take(now);
   if (observer) observer(due, now);
+  tickDue_ = due;
   onTick_();  // may restart the grid through the show's timer rule
+  tickDue_.reset();
   Schedule();
 }
 

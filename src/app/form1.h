@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "app/host.h"
 #include "app/show.h"
@@ -69,6 +70,10 @@ class TTimer : public QObject {
   std::function<void()> onTick_;
   QTimer wake_;
   TickGrid grid_;
+  // While a tick runs: the moment it stood for. A new interval set by the
+  // tick starts its period there, so the lateness of the tick is not added
+  // to the show at every change of pace.
+  std::optional<SteadyClock::time_point> tickDue_;
   std::uint32_t interval_ = 0;
   bool enabled_ = false;
 };

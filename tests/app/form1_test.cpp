@@ -138,6 +138,26 @@ TEST(Form1, TheTimerKeepsTicking) {
   EXPECT_EQ(observed, form.state().Tick);
 }
 
+TEST(Form1, ANewIntervalSetByATickCountsFromThatTicksDeadline) {
+  // Every tick changes the pace; the deadlines must still add up exactly,
+  // however late each tick ran.
+  StateTable table;
+  table.Set(1, [](Show& s) {
+    SetTimerInterval(s, s.Tick % 2 ? 7 : 5);
+    ++s.Tick;
+  });
+  TForm1 form;
+  form.state().states = &table;
+  std::vector<SteadyClock::time_point> due;
+  form.Timer1->observer = [&](SteadyClock::time_point d, SteadyClock::time_point) { due.push_back(d); };
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return due.size() >= 40; }, 5000));
+  for (std::size_t i = 1; i < due.size(); ++i) {
+    // Tick i - 1 (Tick was i - 1 before it) set 7 ms when odd, else 5 ms.
+    EXPECT_EQ(due[i] - due[i - 1], std::chrono::milliseconds((i - 1) % 2 ? 7 : 5)) << "tick " << i;
+  }
+}
+
 TEST(Form1, TheSignShowsTheLastPictureOfATickAndRepaintsAtScreenRate) {
   StateTable table;
   table.Set(1, [](Show& s) {
