@@ -1,0 +1,121 @@
+// A thousand shows in one process, each cut short by a press at a random
+// moment: the memory in use stays as it was after the first show, and every
+// show, the last one whole, is still the single show.
+//
+// This binary replaces the global operator new and delete to count what is
+// in use; that works the same under the sanitizers, which only see malloc.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "app/virtual_clock.h"
+#include "support/show_trace.h"
+
+namespace {
+
+struct InUse {
+  std::size_t blocks = 0;
+  std::size_t bytes = 0;
+  friend bool operator==(InUse, InUse) = default;
+  friend std::ostream& operator<<(std::ostream& os, InUse u) {
+    return os << u.blocks << " blocks, " << u.bytes << " bytes";
+  }
+};
+InUse g_inUse;
+std::size_t g_allocations = 0;
+
+// The size is kept in front of the block, which keeps malloc's alignment.
+constexpr std::size_t kHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  void* raw = std::malloc(n + kHeader);
+  if (!raw) throw std::bad_alloc();
+  *static_cast<std::size_t*>(raw) = n;
+  ++g_inUse.blocks;
+  g_inUse.bytes += n;
+  ++g_allocations;
+  return static_cast<char*>(raw) + kHeader;
+}
+
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  void* raw = static_cast<char*>(p) - kHeader;
+  --g_inUse.blocks;
+  g_inUse.bytes -= *static_cast<std::size_t*>(raw);
+  std::free(raw);
+}
+
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace runline::testing {
+namespace {
+
+TEST(Soak, AThousandInterruptedShowsKeepTheMemoryInUseAndTheShowExact) {
+  {
+    const InUse before = g_inUse;
+    void* probe = ::operator new(100);
+    ASSERT_EQ(g_inUse.bytes, before.bytes + 100) << "the counting operator new is not the one in use";
+    ::operator delete(probe);
+  }
+  const ShowRun single = PlayRecorded({0});
+  ASSERT_EQ(single.ticks.size(), 3018u);
+
+  constexpr std::size_t kShows = 1000;
+  std::mt19937_64 rng(20240611);
+  std::vector<std::int64_t> presses{0};
+  while (presses.size() < kShows) {
+    // Any moment of the show or of the two seconds after its end.
+    presses.push_back(presses.back() +
+                      std::uniform_int_distribution<std::int64_t>(0, single.ticks.back().t + 2000)(rng));
+  }
+
+  // Nothing below allocates unless something goes wrong.
+  std::vector<InUse> atPress;
+  atPress.reserve(kShows);
+  std::int64_t start = 0;  // the first tick after a press falls at start + 20
+  std::size_t played = 0, ticks = 0, mismatches = 0, firstMismatchShow = 0, firstMismatchTick = 0;
+  PlayOptions options;
+  options.presses = presses;
+  options.onPress = [&](std::int64_t, const Frame&) {
+    atPress.push_back(g_inUse);
+    played = 0;
+  };
+  const auto onTick = [&](const TickRecord& r) {
+    if (played == 0) start = r.t - single.ticks.front().t;
+    const TickShot& e = single.ticks[std::min(played, single.ticks.size() - 1)];
+    const bool same = played < single.ticks.size() && r.step == e.step && r.interval == e.interval &&
+                      r.t - start == e.t && *r.frame == e.frame;
+    if (!same && mismatches++ == 0) firstMismatchShow = atPress.size(), firstMismatchTick = played + 1;
+    ++played;
+    ++ticks;
+  };
+  const std::size_t allocationsBefore = g_allocations;
+  const auto began = std::chrono::steady_clock::now();
+  VirtualClock clock;
+  const bool ended = PlayShow(options, onTick, &clock);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+  const std::size_t allocations = g_allocations - allocationsBefore;
+  std::cout << kShows << " shows, " << ticks << " ticks in " << ms << " ms; " << allocations
+            << " allocations; in use after the first show: " << atPress.at(1) << '\n';
+
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(clock.exceptions().empty()) << clock.exceptions().front();
+  EXPECT_EQ(mismatches, 0u) << "first at tick " << firstMismatchTick << " after press " << firstMismatchShow
+                            << " (at " << presses.at(firstMismatchShow - 1) << " ms)";
+  EXPECT_EQ(played, single.ticks.size()) << "the last show";
+  ASSERT_EQ(atPress.size(), kShows);
+  for (std::size_t k = 2; k < kShows; ++k) {
+    ASSERT_EQ(atPress[k], atPress[1]) << "the memory in use at press " << k + 1;
+  }
+}
+
+}  // namespace
+}  // namespace runline::testing
