@@ -143,7 +143,7 @@ TEST(HangingPhrase, StaysOnTheSignWhileEveryLaterTickChangesNothing) {
 
   for (int i = 1; i <= 5; ++i) {
     clock.RunTick();
-    const TickShot idle = Shot(clock, 0, 73);
+    const TickShot idle = TakeShot(clock, 0, 73);
     EXPECT_EQ(idle.t, last.t + 40 * i);
     EXPECT_EQ(idle.columns, last.columns);
     EXPECT_EQ(idle.labels, last.labels);

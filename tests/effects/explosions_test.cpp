@@ -20,6 +20,7 @@ namespace {
 using testing::FrameWith;
 using testing::SameFrame;
 using testing::ShowRun;
+using testing::TakeShot;
 using testing::TickShot;
 
 constexpr Phrase kDigits = ToCp1251("9876543210");
@@ -79,22 +80,9 @@ Played PlayCountdownAndBursts() {
   Played p;
   p.stagingBefore = s.Columns.bytes();
   while (s.Step <= 57 && p.run.ticks.size() < 10000) {
-    TickShot shot;
-    shot.step = s.Step;
+    const std::uint16_t step = s.Step;
     clock.RunTick();
-    shot.n = static_cast<std::uint32_t>(p.run.ticks.size() + 1);
-    shot.t = clock.Now();
-    shot.interval = s.Interval;
-    shot.labels = clock.HighlightedLabels();
-    shot.frame = s.Drawn;
-    shot.columns = s.Columns.bytes();
-    shot.Step = s.Step;
-    shot.Tick = s.Tick;
-    shot.Counter = s.Counter;
-    shot.BlastLeft = s.BlastLeft;
-    shot.BlastRight = s.BlastRight;
-    shot.BlastFrame = s.BlastFrame;
-    p.run.ticks.push_back(shot);
+    p.run.ticks.push_back(TakeShot(clock, static_cast<std::uint32_t>(p.run.ticks.size() + 1), step));
   }
   p.run.exceptions = clock.exceptions();
   p.text = s.CurrentText;

@@ -58,27 +58,6 @@ inline void HandOver(VirtualClock& clock, const Handover& h) {
   EnableTimer(s);
 }
 
-inline TickShot Shot(const VirtualClock& clock, std::uint32_t n, std::uint16_t step) {
-  const Show& s = clock.show();
-  TickShot shot;
-  shot.n = n;
-  shot.t = clock.Now();
-  shot.step = step;
-  shot.interval = s.Interval;
-  shot.labels = clock.HighlightedLabels();
-  shot.frame = s.Drawn;
-  shot.columns = s.Columns.bytes();
-  shot.Step = s.Step;
-  shot.Tick = s.Tick;
-  shot.Counter = s.Counter;
-  shot.GlyphColumn = s.GlyphColumn;
-  shot.GlyphChar = s.GlyphChar;
-  shot.BlastLeft = s.BlastLeft;
-  shot.BlastRight = s.BlastRight;
-  shot.BlastFrame = s.BlastFrame;
-  return shot;
-}
-
 // Plays on until Step has passed the last state; `t` counts from the hand-over.
 inline ShowRun PlayOn(VirtualClock& clock) {
   ShowRun run;
@@ -86,7 +65,7 @@ inline ShowRun PlayOn(VirtualClock& clock) {
   for (std::uint32_t n = 1; n <= 10000 && s.Step >= 1 && s.Step <= kLastState; ++n) {
     const std::uint16_t step = s.Step;
     clock.RunTick();
-    run.ticks.push_back(Shot(clock, n, step));
+    run.ticks.push_back(TakeShot(clock, n, step));
   }
   run.ended = s.Step > kLastState;
   run.exceptions = clock.exceptions();

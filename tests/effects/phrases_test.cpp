@@ -15,6 +15,7 @@ namespace {
 
 using testing::SameFrame;
 using testing::ShowRun;
+using testing::TakeShot;
 using testing::TickShot;
 
 constexpr Phrase kRunningIn = ToCp1251("Набегающая фраза  ");
@@ -96,19 +97,9 @@ Played PlayThrough(std::uint16_t last) {
   const Show& s = clock.show();
   Played p;
   while (s.Step <= last && p.run.ticks.size() < 10000) {
-    TickShot shot;
-    shot.step = s.Step;
+    const std::uint16_t step = s.Step;
     clock.RunTick();
-    shot.n = static_cast<std::uint32_t>(p.run.ticks.size() + 1);
-    shot.t = clock.Now();
-    shot.interval = s.Interval;
-    shot.labels = clock.HighlightedLabels();
-    shot.frame = s.Drawn;
-    shot.columns = s.Columns.bytes();
-    shot.Step = s.Step;
-    shot.Tick = s.Tick;
-    shot.Counter = s.Counter;
-    p.run.ticks.push_back(shot);
+    p.run.ticks.push_back(TakeShot(clock, static_cast<std::uint32_t>(p.run.ticks.size() + 1), step));
   }
   p.run.exceptions = clock.exceptions();
   p.text = s.CurrentText;

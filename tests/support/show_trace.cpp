@@ -30,32 +30,35 @@ const TickShot& ShowRun::Last(std::uint16_t step) const {
   return kNone;
 }
 
+TickShot TakeShot(const VirtualClock& clock, std::uint32_t n, std::uint16_t step) {
+  const Show& s = clock.show();
+  TickShot shot;
+  shot.n = n;
+  shot.t = clock.Now();
+  shot.step = step;
+  shot.interval = s.Interval;
+  shot.labels = clock.HighlightedLabels();
+  shot.frame = s.Drawn;
+  shot.columns = s.Columns.bytes();
+  shot.Step = s.Step;
+  shot.Tick = s.Tick;
+  shot.Counter = s.Counter;
+  shot.GlyphColumn = s.GlyphColumn;
+  shot.GlyphChar = s.GlyphChar;
+  shot.BlastLeft = s.BlastLeft;
+  shot.BlastRight = s.BlastRight;
+  shot.BlastFrame = s.BlastFrame;
+  return shot;
+}
+
 ShowRun PlayRecorded(const std::vector<std::int64_t>& presses, std::int64_t limitMs) {
   ShowRun run;
   VirtualClock clock;
   PlayOptions options;
   options.presses = presses;
   options.limitMs = limitMs;
-  const Show& s = clock.show();
-  run.ended = PlayShow(options, [&](const TickRecord& r) {
-    TickShot shot;
-    shot.n = r.n;
-    shot.t = r.t;
-    shot.step = r.step;
-    shot.interval = r.interval;
-    shot.labels = r.labels;
-    shot.frame = *r.frame;
-    shot.columns = s.Columns.bytes();
-    shot.Step = s.Step;
-    shot.Tick = s.Tick;
-    shot.Counter = s.Counter;
-    shot.GlyphColumn = s.GlyphColumn;
-    shot.GlyphChar = s.GlyphChar;
-    shot.BlastLeft = s.BlastLeft;
-    shot.BlastRight = s.BlastRight;
-    shot.BlastFrame = s.BlastFrame;
-    run.ticks.push_back(shot);
-  }, &clock);
+  run.ended = PlayShow(options, [&](const TickRecord& r) { run.ticks.push_back(TakeShot(clock, r.n, r.step)); },
+                       &clock);
   run.exceptions = clock.exceptions();
   return run;
 }

@@ -41,6 +41,9 @@ struct ShowRun {
   const TickShot& Last(std::uint16_t step) const;
 };
 
+// The show as it stands after the tick of state `step` that just ran.
+TickShot TakeShot(const VirtualClock& clock, std::uint32_t n, std::uint16_t step);
+
 // Plays the show with these presses (ms, ascending, the first 0).
 ShowRun PlayRecorded(const std::vector<std::int64_t>& presses = {0},
                      std::int64_t limitMs = 10 * 60 * 1000);
