@@ -7,7 +7,9 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <functional>
+#include <vector>
 #include <cstdlib>
 
 #include "app/form1.h"
@@ -181,23 +183,33 @@ TEST(Form1, TheSignShowsTheLastPictureOfATickAndRepaintsAtScreenRate) {
   EXPECT_EQ(img.pixel(4, 7 * row + 3) & 0xFFFFFF, 0xFF0000u) << "the last picture of the last tick";
 }
 
-void RaisingBody(Show& s) {
-  ++s.Tick;
-  TextChar(s.CurrentText, 0);
+// State 1 as built in, over the first three characters of its phrase: the
+// fourth, due on the 18th tick, is out of range. Each tick notes the counters
+// it starts from.
+std::vector<std::array<std::uint16_t, 3>> g_entered;  // Step, Tick, Counter
+void RunningLineOverAShortPhrase(Show& s) {
+  g_entered.push_back({s.Step, s.Tick, s.Counter});
+  s.CurrentText = s.CurrentText.substr(0, 3);
+  ShowStates().bodies[1](s);
 }
 
 TEST(Form1, AFailingTickShowsTheMessageAndTheTicksGoOn) {
   StateTable table;
-  table.Set(1, RaisingBody);
+  table.Set(1, RunningLineOverAShortPhrase);
+  g_entered.clear();
   TForm1 form;
   form.state().states = &table;
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.state().Tick >= 3; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g_entered.size() >= 21; }, 5000));
   ASSERT_NE(form.errorBox(), nullptr);
   EXPECT_TRUE(form.errorBox()->isVisible());
   EXPECT_EQ(form.errorBox()->text(), QString("Range check error"));
   EXPECT_FALSE(form.errorBox()->isModal());
   EXPECT_TRUE(form.Timer1->Enabled());
+  using Counters = std::array<std::uint16_t, 3>;
+  EXPECT_EQ(g_entered[17], (Counters{1, 5, 3})) << "the tick that raises";
+  EXPECT_EQ(g_entered[18], (Counters{1, 6, 4})) << "its sixth tick and fourth character stay counted";
+  EXPECT_EQ(g_entered[19], (Counters{1, 7, 4})) << "the line scrolls on";
 }
 
 }  // namespace
