@@ -71,6 +71,11 @@ std::string Gif(const ExportOptions& o, const ShowTimeline& tl) {
     throw UsageError("--from " + std::to_string(range.from) + " is later than the show's last tick at " +
                      std::to_string(range.to) + " ms");
   }
+  // The GIF is built from a picture every 20 ms: a longer span would take hours.
+  if (range.to - range.from > kMaxGifSpanMs) {
+    throw UsageError("--format gif: " + std::to_string(range.from) + " to " + std::to_string(range.to) +
+                     " ms is longer than a day; choose a part with --from and --to");
+  }
   return EncodeGif(tl, range, o.scale, ShowProgress);
 }
 

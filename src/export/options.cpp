@@ -129,7 +129,8 @@ Options:
   --scale N             png, gif: enlarge every pixel to N x N (1 to 16; default 1)
   --from MS             gif: the first moment (default 0)
   --to MS               gif: the last moment (default: the show's last tick,
-                        followed by its final picture for 2 s)
+                        followed by its final picture for 2 s); at most a day
+                        after --from
   -o, --output FILE     write to FILE (created whole or not at all); "-" is
                         standard output, refused for png and gif on a terminal
   -h, --help            show this help

@@ -30,6 +30,7 @@ struct ExportOptions {
 
 inline constexpr std::int64_t kMaxPressMs = 1'000'000'000'000;  // about 31 years
 inline constexpr std::size_t kMaxPresses = 1000;
+inline constexpr std::int64_t kMaxGifSpanMs = 24 * 60 * 60 * 1000;  // a day
 
 // "0,1500,40000": ascending whole milliseconds, the first 0.
 std::vector<std::int64_t> ParsePressList(std::string_view text);

@@ -66,7 +66,8 @@ TEST_F(ExportCli, BadInputGetsOneLineAndStatus2AndNoFile) {
         "--press-at 0,x -o " + out, "-o " + (dir_ / "missing" / "t.txt").string(), "-o " + dir_.string(),
         "--format png -o " + out, "--format png --at -5 -o " + out, "--format png --at 5 --scale 0 -o " + out,
         "--format png --at 5 --scale 17 -o " + out, std::string("--format gif"), "--format gif --from 90 --to 10 -o " + out,
-        "--format gif --at 5 -o " + out, "--format trace --scale 2 -o " + out, "--format c --from 5 -o " + out}) {
+        "--format gif --at 5 -o " + out, "--format trace --scale 2 -o " + out, "--format c --from 5 -o " + out,
+        "--format gif --from 0 --to 86400001 -o " + out, "--format gif --press-at 0,1000000000000 -o " + out}) {
     const Result r = Export(args, dir_);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
