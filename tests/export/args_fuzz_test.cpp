@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "export/options.h"
+#include "export/options_promise.h"
 
 namespace runline {
 namespace {
@@ -205,27 +206,6 @@ class ArgGenerator {
   std::mt19937_64 rng_;
   bool program_;
 };
-
-// What the options promise to the rest of the program; "" when they keep it.
-std::string Broken(const ExportOptions& o) {
-  const auto& p = o.presses;
-  if (p.empty() || p.size() > kMaxPresses || p.front() != 0) return "the presses do not start at 0";
-  if (!std::is_sorted(p.begin(), p.end()) || p.back() > kMaxPressMs)
-    return "the presses are out of order or range";
-  if (o.scale < 1 || o.scale > 16) return "scale " + std::to_string(o.scale);
-  for (const auto& t : {o.at, o.from, o.to}) {
-    if (t && (*t < 0 || *t > kMaxPressMs)) return "a moment out of range";
-  }
-  if (o.output && o.output->empty()) return "an empty output name";
-  if (o.help || o.version) return "";
-  if (o.format != "trace" && o.format != "png" && o.format != "gif" && o.format != "c")
-    return "format " + o.format;
-  if ((o.format == "png") != o.at.has_value()) return "--at without png or png without --at";
-  if ((o.from || o.to) && o.format != "gif") return "--from or --to without gif";
-  if (o.from && o.to && *o.from > *o.to) return "--from after --to";
-  if (IsBinaryFormat(o.format) && !o.output) return "a binary format without -o";
-  return "";
-}
 
 TEST(ExportArgsFuzz, TheParserRefusesOrReturnsOptionsThatFitTogether) {
   int failures = 0;
