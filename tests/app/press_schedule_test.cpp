@@ -3,7 +3,7 @@
 // labels follow the highlight rules, and no column outside Columns is used.
 //
 // The schedules come from seeds 1..N (N = RUNLINE_PRESS_SCHEDULES, default
-// 120); RUNLINE_PRESS_SEED=s replays seed s alone.
+// 200); RUNLINE_PRESS_SEED=s replays seed s alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -234,7 +234,7 @@ TEST(PressSchedules, TheShowAfterTheLastPressIsTheSingleShow) {
   if (const std::uint64_t one = EnvNumber("RUNLINE_PRESS_SEED", 0)) {
     seeds.push_back(one);
   } else {
-    for (std::uint64_t seed = 1; seed <= EnvNumber("RUNLINE_PRESS_SCHEDULES", 120); ++seed)
+    for (std::uint64_t seed = 1; seed <= EnvNumber("RUNLINE_PRESS_SCHEDULES", 200); ++seed)
       seeds.push_back(seed);
   }
   int failures = 0;
