@@ -72,7 +72,7 @@ std::string Gif(const ExportOptions& o, const ShowTimeline& tl) {
                      std::to_string(range.to) + " ms");
   }
   // The GIF is built from a picture every 20 ms: a longer span would take hours.
-  if (range.to - range.from > kMaxGifSpanMs) {
+  if (range.to - range.from > kMaxPictureSpanMs) {
     throw UsageError("--format gif: " + std::to_string(range.from) + " to " + std::to_string(range.to) +
                      " ms is longer than a day; choose a part with --from and --to");
   }
@@ -91,6 +91,11 @@ int Run(const ExportOptions& o) {
   } else if (o.format == "gif") {
     Write(o, Gif(o, tl));
   } else {
+    // The frames before the last change; long pauses take a frame per 65.5 s.
+    if (tl.changes.back().t > kMaxPictureSpanMs) {
+      throw UsageError("--format c: the show's pictures change until " + std::to_string(tl.changes.back().t) +
+                       " ms, more than a day; leave out the late presses");
+    }
     Write(o, EncodeCHeader(tl));
   }
   return 0;

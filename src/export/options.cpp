@@ -4,13 +4,18 @@
 
 namespace runline {
 
+std::string Quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+  return out + "'";
+}
+
 std::int64_t ParseMs(std::string_view option, std::string_view text, std::int64_t max) {
   std::int64_t value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (text.empty() || ec != std::errc{} || ptr != end || value < 0 || value > max) {
-    throw UsageError(std::string(option) + ": '" + std::string(text) +
-                     "' is not a whole number of milliseconds from 0 to " + std::to_string(max));
+    throw UsageError(std::string(option) + ": " + Quoted(text) + " is not a whole number of milliseconds from 0 to " + std::to_string(max));
   }
   return value;
 }
@@ -59,7 +64,7 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
     } else if (name == "--format") {
       o.format = value();
       if (o.format != "trace" && o.format != "png" && o.format != "gif" && o.format != "c") {
-        throw UsageError("--format: unknown format '" + o.format + "' (trace, png, gif or c)");
+        throw UsageError("--format: unknown format " + Quoted(o.format) + " (trace, png, gif or c)");
       }
     } else if (name == "--at") {
       o.at = ParseMs(name, value());
@@ -72,7 +77,7 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
       int scale = 0;
       const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), scale);
       if (v.empty() || ec != std::errc{} || ptr != v.data() + v.size() || scale < 1 || scale > 16) {
-        throw UsageError("--scale: '" + v + "' is not a whole number from 1 to 16");
+        throw UsageError("--scale: " + Quoted(v) + " is not a whole number from 1 to 16");
       }
       o.scale = scale;
     } else if (name == "--press-at") {
@@ -81,7 +86,7 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
       o.output = value();
       if (o.output->empty()) throw UsageError(name + ": the file name is empty");
     } else {
-      throw UsageError("unknown option '" + args[i] + "' (see --help)");
+      throw UsageError("unknown option " + Quoted(args[i]) + " (see --help)");
     }
     if (inlineValue && (name == "--help" || name == "--version")) {
       throw UsageError(name + " takes no value");

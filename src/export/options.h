@@ -30,10 +30,15 @@ struct ExportOptions {
 
 inline constexpr std::int64_t kMaxPressMs = 1'000'000'000'000;  // about 31 years
 inline constexpr std::size_t kMaxPresses = 1000;
-inline constexpr std::int64_t kMaxGifSpanMs = 24 * 60 * 60 * 1000;  // a day
+// The longest stretch a GIF or a C header may cover: both spend work (and
+// the header 16-bit durations) on every part of it.
+inline constexpr std::int64_t kMaxPictureSpanMs = 24 * 60 * 60 * 1000;  // a day
 
 // "0,1500,40000": ascending whole milliseconds, the first 0.
 std::vector<std::int64_t> ParsePressList(std::string_view text);
+// A user's value as quoted in a message: control characters shown as '?',
+// so that a message stays one line.
+std::string Quoted(std::string_view text);
 // A whole number of milliseconds in 0..max.
 std::int64_t ParseMs(std::string_view option, std::string_view text, std::int64_t max = kMaxPressMs);
 // Reads the arguments and checks that they fit together.

@@ -1,5 +1,7 @@
 #include "export/output_file.h"
 
+#include "export/options.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +26,7 @@ std::string BaseOf(const std::string& path) {
 }
 
 [[noreturn]] void Fail(const std::string& path, const char* what, int err) {
-  throw OutputError("cannot write '" + path + "': " + what + ": " + std::strerror(err));
+  throw OutputError("cannot write " + Quoted(path) + ": " + what + ": " + std::strerror(err));
 }
 
 mode_t CurrentUmask() {
@@ -36,19 +38,21 @@ mode_t CurrentUmask() {
 
 void CheckOutputPath(const std::string& path) {
   struct stat st {};
-  if (path.empty() || path.back() == '/') throw OutputError("cannot write '" + path + "': not a file name");
+  if (path.empty() || path.back() == '/') throw OutputError("cannot write " + Quoted(path) + ": not a file name");
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    throw OutputError("cannot write '" + path + "': it is a folder");
+    throw OutputError("cannot write " + Quoted(path) + ": it is a folder");
   }
   const std::string dir = DirOf(path);
   if (stat(dir.c_str(), &st) != 0) Fail(path, "no such folder", errno);
-  if (!S_ISDIR(st.st_mode)) throw OutputError("cannot write '" + path + "': '" + dir + "' is not a folder");
+  if (!S_ISDIR(st.st_mode)) throw OutputError("cannot write " + Quoted(path) + ": " + Quoted(dir) + " is not a folder");
   if (access(dir.c_str(), W_OK | X_OK) != 0) Fail(path, "folder not writable", errno);
 }
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   CheckOutputPath(path_);
-  std::string pattern = DirOf(path_) + "/." + BaseOf(path_) + ".XXXXXX";
+  // A name near the file system's limit leaves no room for the suffix: the
+  // temporary name takes only the start of it.
+  std::string pattern = DirOf(path_) + "/." + BaseOf(path_).substr(0, 200) + ".XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   fd_ = mkstemp(buf.data());

@@ -67,7 +67,8 @@ TEST_F(ExportCli, BadInputGetsOneLineAndStatus2AndNoFile) {
         "--format png -o " + out, "--format png --at -5 -o " + out, "--format png --at 5 --scale 0 -o " + out,
         "--format png --at 5 --scale 17 -o " + out, std::string("--format gif"), "--format gif --from 90 --to 10 -o " + out,
         "--format gif --at 5 -o " + out, "--format trace --scale 2 -o " + out, "--format c --from 5 -o " + out,
-        "--format gif --from 0 --to 86400001 -o " + out, "--format gif --press-at 0,1000000000000 -o " + out}) {
+        "--format gif --from 0 --to 86400001 -o " + out, "--format gif --press-at 0,1000000000000 -o " + out,
+        "--format c --press-at 0,100000000 -o " + out, "\"$(printf -- '--bo\\ngus')\" -o " + out}) {
     const Result r = Export(args, dir_);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
@@ -75,6 +76,13 @@ TEST_F(ExportCli, BadInputGetsOneLineAndStatus2AndNoFile) {
     EXPECT_TRUE(r.out.empty()) << args;
     EXPECT_TRUE(Files().empty()) << args;
   }
+}
+
+TEST_F(ExportCli, ANameAtTheFileSystemsLimitIsWritten) {
+  const fs::path file = dir_ / std::string(250, 'n');
+  const Result r = Export("--format c -o " + file.string(), dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Files(), std::vector<std::string>{file.filename().string()});
 }
 
 TEST_F(ExportCli, HelpDescribesTheOptions) {
