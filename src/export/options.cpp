@@ -124,7 +124,8 @@ Formats:
   png     the sign's picture (674 x 51 pixels) at one moment; needs --at and -o
   gif     an animation that loops forever: the sign every 20 ms; needs -o
   c       a C header for firmware: the distinct frames at tick resolution as
-          runline_frames[N][96] and their durations runline_frame_ms[N]
+          runline_frames[N][96] and their durations runline_frame_ms[N];
+          the pictures must stop changing within a day of the first press
 
 Options:
   --press-at T1,T2,...  presses of the start button, ascending, the first 0
