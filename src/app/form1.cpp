@@ -8,6 +8,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QSocketNotifier>
+
+#ifdef __linux__
+#include <sys/timerfd.h>
+#include <unistd.h>
+#endif
 
 #include "app/icon.h"
 #include "app/sequencer.h"
@@ -105,9 +111,24 @@ void TImage::paintEvent(QPaintEvent*) {
 }
 
 TTimer::TTimer(QObject* parent, std::function<void()> onTick) : QObject(parent), onTick_(std::move(onTick)) {
+#ifdef __linux__
+  timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (timerFd_ >= 0) {
+    auto* notifier = new QSocketNotifier(timerFd_, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+      std::uint64_t expirations = 0;
+      if (read(timerFd_, &expirations, sizeof expirations) == sizeof expirations) Fire();
+    });
+    return;
+  }
+#endif
   wake_.setSingleShot(true);
   wake_.setTimerType(Qt::PreciseTimer);
   connect(&wake_, &QTimer::timeout, this, [this] { Fire(); });
+}
+
+TTimer::~TTimer() {
+  if (timerFd_ >= 0) close(timerFd_);
 }
 
 void TTimer::Restart(std::uint32_t intervalMs) {
@@ -118,6 +139,18 @@ void TTimer::Restart(std::uint32_t intervalMs) {
 }
 
 void TTimer::Schedule() {
+#ifdef __linux__
+  if (timerFd_ >= 0) {
+    // steady_clock is CLOCK_MONOTONIC here; a deadline already past fires at once.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(grid_.NextWake().time_since_epoch()).count();
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    when.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;  // 0 would disarm
+    timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &when, nullptr);
+    return;
+  }
+#endif
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(grid_.NextWake() - SteadyClock::now());
   wake_.start(std::max(wait, std::chrono::milliseconds(0)));
 }

@@ -53,6 +53,7 @@ class TImage : public QWidget {
 class TTimer : public QObject {
  public:
   TTimer(QObject* parent, std::function<void()> onTick);
+  ~TTimer() override;
 
   // The period starts now (the show's timer rule decides when).
   void Restart(std::uint32_t intervalMs);
@@ -68,6 +69,9 @@ class TTimer : public QObject {
   void Fire();
 
   std::function<void()> onTick_;
+  // The wake-up: a kernel timer set to the deadline to the nanosecond where
+  // there is one (Qt's timers round to whole milliseconds), else a QTimer.
+  int timerFd_ = -1;
   QTimer wake_;
   TickGrid grid_;
   // While a tick runs: the moment it stood for. A new interval set by the
