@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <malloc.h>
 #include <new>
 #include <random>
 #include <vector>
@@ -29,27 +30,24 @@ struct InUse {
 InUse g_inUse;
 std::size_t g_allocations = 0;
 
-// The size is kept in front of the block, which keeps malloc's alignment.
-constexpr std::size_t kHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-
 }  // namespace
 
-void* operator new(std::size_t n) {
-  void* raw = std::malloc(n + kHeader);
-  if (!raw) throw std::bad_alloc();
-  *static_cast<std::size_t*>(raw) = n;
+// Kept out of line: the optimizer must not pair these with the callers'
+// allocations and see a malloc'd block handed to delete.
+__attribute__((noinline)) void* operator new(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (!p) throw std::bad_alloc();
   ++g_inUse.blocks;
-  g_inUse.bytes += n;
+  g_inUse.bytes += malloc_usable_size(p);
   ++g_allocations;
-  return static_cast<char*>(raw) + kHeader;
+  return p;
 }
 
-void operator delete(void* p) noexcept {
+__attribute__((noinline)) void operator delete(void* p) noexcept {
   if (!p) return;
-  void* raw = static_cast<char*>(p) - kHeader;
   --g_inUse.blocks;
-  g_inUse.bytes -= *static_cast<std::size_t*>(raw);
-  std::free(raw);
+  g_inUse.bytes -= malloc_usable_size(p);
+  std::free(p);
 }
 
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
@@ -61,7 +59,8 @@ TEST(Soak, AThousandInterruptedShowsKeepTheMemoryInUseAndTheShowExact) {
   {
     const InUse before = g_inUse;
     void* probe = ::operator new(100);
-    ASSERT_EQ(g_inUse.bytes, before.bytes + 100) << "the counting operator new is not the one in use";
+    ASSERT_EQ(g_inUse.blocks, before.blocks + 1) << "the counting operator new is not the one in use";
+    ASSERT_GE(g_inUse.bytes, before.bytes + 100);
     ::operator delete(probe);
   }
   const ShowRun single = PlayRecorded({0});
