@@ -18,6 +18,9 @@ namespace runline {
 namespace {
 
 using testing::FrameWith;
+using testing::ExpectInWholeShow;
+using testing::Label;
+using testing::LitAt;
 using testing::SameFrame;
 using testing::ShowRun;
 using testing::TakeShot;
@@ -26,36 +29,6 @@ using testing::TickShot;
 constexpr Phrase kDigits = ToCp1251("9876543210");
 constexpr Phrase kPrinting = ToCp1251("Печать по букве ");
 constexpr std::array<int, 9> kSites = {60, 30, 85, 20, 70, 40, 25, 50, 80};
-
-constexpr std::uint32_t Label(int k) { return 1u << k; }
-
-// The first moment label k is lit in a played show.
-std::int64_t LitAt(const ShowRun& run, int k) {
-  for (const TickShot& t : run.ticks) {
-    if (t.labels & Label(k)) return t.t;
-  }
-  ADD_FAILURE() << "label " << k << " never lit";
-  return -1;
-}
-
-struct EffectInShow {
-  int effect;
-  std::uint16_t firstState, lastState;
-  std::size_t ticks;
-  std::int64_t ms;  // from its label lighting to the next label lighting
-};
-
-// The same effects as the whole show plays them from the start button.
-void ExpectInWholeShow(std::initializer_list<EffectInShow> effects) {
-  const ShowRun run = testing::PlayRecorded({0}, 120000);
-  EXPECT_TRUE(run.exceptions.empty());
-  for (const EffectInShow& e : effects) {
-    std::size_t ticks = 0;
-    for (const TickShot& t : run.ticks) ticks += t.step >= e.firstState && t.step <= e.lastState;
-    EXPECT_EQ(ticks, e.ticks) << "effect " << e.effect;
-    EXPECT_EQ(LitAt(run, e.effect + 1) - LitAt(run, e.effect), e.ms) << "effect " << e.effect;
-  }
-}
 
 // What the compressed phrase leaves: label 12 lit, the sign and its margin
 // dark, the digits loaded, the first tick 1 s away (t = 0 is the hand-over).

@@ -13,6 +13,9 @@
 namespace runline {
 namespace {
 
+using testing::ExpectInWholeShow;
+using testing::Label;
+using testing::LitAt;
 using testing::SameFrame;
 using testing::ShowRun;
 using testing::TakeShot;
@@ -22,36 +25,6 @@ constexpr Phrase kRunningIn = ToCp1251("Набегающая фраза  ");
 constexpr Phrase kFalling = ToCp1251(" Падающая фраза  ");
 constexpr Phrase kCompressed = ToCp1251(" Сжимаемая фраза ");
 constexpr Phrase kDigits = ToCp1251("9876543210");
-
-constexpr std::uint32_t Label(int k) { return 1u << k; }
-
-// The first moment label k is lit in a played show.
-std::int64_t LitAt(const ShowRun& run, int k) {
-  for (const TickShot& t : run.ticks) {
-    if (t.labels & Label(k)) return t.t;
-  }
-  ADD_FAILURE() << "label " << k << " never lit";
-  return -1;
-}
-
-struct EffectInShow {
-  int effect;
-  std::uint16_t firstState, lastState;
-  std::size_t ticks;
-  std::int64_t ms;  // from its label lighting to the next label lighting
-};
-
-// The same effects as the whole show plays them from the start button.
-void ExpectInWholeShow(std::initializer_list<EffectInShow> effects) {
-  const ShowRun run = testing::PlayRecorded({0}, 120000);
-  EXPECT_TRUE(run.exceptions.empty());
-  for (const EffectInShow& e : effects) {
-    std::size_t ticks = 0;
-    for (const TickShot& t : run.ticks) ticks += t.step >= e.firstState && t.step <= e.lastState;
-    EXPECT_EQ(ticks, e.ticks) << "effect " << e.effect;
-    EXPECT_EQ(LitAt(run, e.effect + 1) - LitAt(run, e.effect), e.ms) << "effect " << e.effect;
-  }
-}
 
 // The visible columns of a phrase laid out in its sixteen slots.
 Frame Placed(const Phrase& phrase) {

@@ -63,6 +63,25 @@ ShowRun PlayRecorded(const std::vector<std::int64_t>& presses, std::int64_t limi
   return run;
 }
 
+std::int64_t LitAt(const ShowRun& run, int k) {
+  for (const TickShot& t : run.ticks) {
+    if (t.labels & Label(k)) return t.t;
+  }
+  ADD_FAILURE() << "label " << k << " never lit";
+  return -1;
+}
+
+void ExpectInWholeShow(std::initializer_list<EffectInShow> effects) {
+  const ShowRun run = PlayRecorded({0});
+  EXPECT_TRUE(run.exceptions.empty());
+  for (const EffectInShow& e : effects) {
+    std::size_t ticks = 0;
+    for (const TickShot& t : run.ticks) ticks += t.step >= e.firstState && t.step <= e.lastState;
+    EXPECT_EQ(ticks, e.ticks) << "effect " << e.effect;
+    EXPECT_EQ(LitAt(run, e.effect + 1) - LitAt(run, e.effect), e.ms) << "effect " << e.effect;
+  }
+}
+
 std::string Picture(const std::uint8_t* columns, std::size_t count) {
   std::string out;
   for (int r = 0; r < 8; ++r) {

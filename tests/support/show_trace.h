@@ -48,6 +48,23 @@ TickShot TakeShot(const VirtualClock& clock, std::uint32_t n, std::uint16_t step
 ShowRun PlayRecorded(const std::vector<std::int64_t>& presses = {0},
                      std::int64_t limitMs = 10 * 60 * 1000);
 
+// The bit of label k in a tick's highlighted labels.
+constexpr std::uint32_t Label(int k) { return 1u << k; }
+
+// The first moment label k is lit in a played show (fails the test if never).
+std::int64_t LitAt(const ShowRun& run, int k);
+
+struct EffectInShow {
+  int effect;
+  std::uint16_t firstState, lastState;
+  std::size_t ticks;
+  std::int64_t ms;  // from its label lighting to the next label lighting
+};
+
+// Plays the whole show from the start button and checks these effects'
+// tick counts and durations in it.
+void ExpectInWholeShow(std::initializer_list<EffectInShow> effects);
+
 // Rows of '#' and '.', one line per LED row, for the given columns.
 std::string Picture(const std::uint8_t* columns, std::size_t count);
 std::string Picture(const Frame& frame);
