@@ -5,20 +5,15 @@
 #include <QString>
 #include <cstdio>
 
-#include "app/icon.h"
+#include "app/icon_image.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: runline-icon-png DIR\n");
     return 2;
   }
-  QImage icon(16, 16, QImage::Format_ARGB32);
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) icon.setPixel(x, y, runline::IconArgb(runline::kIconPixels[y][x]));
-  }
   for (int size : {16, 32, 48, 64}) {
-    // Whole-number enlargement without filtering: every pixel becomes a sharp square.
-    const QImage big = icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage big = runline::IconImage(size);
     const QString path = QString::fromLocal8Bit(argv[1]) + QString("/runline-%1.png").arg(size);
     if (!big.save(path, "PNG")) {
       std::fprintf(stderr, "runline-icon-png: cannot write %s\n", qPrintable(path));

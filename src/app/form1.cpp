@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-#include "app/icon.h"
+#include "app/icon_image.h"
 #include "app/sequencer.h"
 
 namespace runline {
@@ -170,12 +170,8 @@ void TTimer::Fire() {
 }
 
 QIcon RunlineIcon() {
-  QImage img(16, 16, QImage::Format_ARGB32);
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) img.setPixel(x, y, IconArgb(kIconPixels[y][x]));
-  }
   QIcon icon;
-  for (int size : {16, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(img.scaled(size, size)));
+  for (int size : {16, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(IconImage(size)));
   return icon;
 }
 

@@ -97,8 +97,6 @@ class TForm1 : public QWidget, public Host {
   Show& state() { return show_; }
   // The colour a system colour stands for in this window.
   QColor ColorOf(SysColor c) const;
-  SysColor LabelBackground(int k) const { return looks_.at(static_cast<std::size_t>(k)).background; }
-  SysColor LabelTextColor(int k) const { return looks_.at(static_cast<std::size_t>(k)).text; }
   QMessageBox* errorBox() const { return errorBox_; }
 
   void RestartTimer(std::uint32_t intervalMs) override;

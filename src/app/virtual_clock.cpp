@@ -56,7 +56,7 @@ void VirtualClock::ShowException(std::string_view message) { exceptions_.emplace
 
 bool PlayShow(const PlayOptions& options, const std::function<void(const TickRecord&)>& onTick,
               VirtualClock* clock) {
-  VirtualClock own(options.canvas);
+  VirtualClock own;
   VirtualClock& vc = clock ? *clock : own;
   Show& s = vc.show();
   const auto& presses = options.presses;

@@ -4,6 +4,16 @@
 
 namespace runline {
 
+namespace {
+// The cell of the LED in column i, row r for cell size c, as the rectangle
+// the canvas paints: x from c*i+1, y from c*r+1, right and bottom edges
+// excluded; the cell is one pixel less tall than wide.
+struct LedCell {
+  int x1, y1, x2, y2;
+};
+constexpr LedCell CellOf(int c, int i, int r) { return {c * i + 1, c * r + 1, c * i + c + 1, c * r + c}; }
+}  // namespace
+
 void PaintFrame(const Frame& frame, Canvas& canvas) {
   canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), clBlack);
   const int c = canvas.Width() / static_cast<int>(kVisibleColumns);
@@ -11,7 +21,9 @@ void PaintFrame(const Frame& frame, Canvas& canvas) {
     const std::uint8_t bits = frame[static_cast<std::size_t>(i)];
     if ((bits & 0x7F) == 0) continue;
     for (int r = 0; r < kRows; ++r) {
-      if (bits & (1u << r)) canvas.Rectangle(c * i + 1, c * r + 1, c * i + c + 1, c * r + c, clRed);
+      if (!(bits & (1u << r))) continue;
+      const LedCell led = CellOf(c, i, r);
+      canvas.Rectangle(led.x1, led.y1, led.x2, led.y2, clRed);
     }
   }
 }
@@ -25,10 +37,11 @@ void PaintFrameChanges(const Frame& before, const Frame& after, Canvas& canvas) 
     for (int r = 0; r < kRows; ++r) {
       if (!(changed & (1u << r))) continue;
       // Each LED owns its cell; outside the cells the picture is always black.
+      const LedCell led = CellOf(c, i, r);
       if (after[col] & (1u << r)) {
-        canvas.Rectangle(c * i + 1, c * r + 1, c * i + c + 1, c * r + c, clRed);
+        canvas.Rectangle(led.x1, led.y1, led.x2, led.y2, clRed);
       } else {
-        canvas.FillRect(c * i + 1, c * r + 1, c * i + c + 1, c * r + c, clBlack);
+        canvas.FillRect(led.x1, led.y1, led.x2, led.y2, clBlack);
       }
     }
   }
