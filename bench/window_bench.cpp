@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form1.h"
+#include "window/form1.h"
 #include "app/sequencer.h"
 #include "app/virtual_clock.h"
 

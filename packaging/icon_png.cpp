@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdio>
 
-#include "app/icon_image.h"
+#include "window/icon_image.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

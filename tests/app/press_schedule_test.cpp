@@ -37,16 +37,21 @@ int LiveLabel(std::uint16_t step) {
 
 std::string Join(const std::vector<std::int64_t>& v) {
   std::string out;
-  for (std::int64_t x : v) out += (out.empty() ? "" : ",") + std::to_string(x);
+  for (std::int64_t x : v) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(x);
+  }
   return out;
 }
 
 std::string Labels(std::uint32_t bits) {
   std::string out;
   for (int k = 1; k <= kLabelCount; ++k) {
-    if (bits & (1u << k)) out += (out.empty() ? "" : ",") + std::to_string(k);
+    if (!(bits & (1u << k))) continue;
+    if (!out.empty()) out += ',';
+    out += std::to_string(k);
   }
-  return "{" + out + "}";
+  return '{' + out + '}';
 }
 
 struct Reference {

@@ -34,11 +34,13 @@ grep -q "MIT License" "$prefix/share/doc/runline/LICENSE" || fail "LICENSE"
 
 entry=$prefix/share/applications/runline.desktop
 for line in 'Name=Бегущая строка' 'Name[en]=Running line' 'Exec=runline' 'Icon=runline' \
-            'Categories=Education;Graphics;'; do
+            'Categories=Education;Electronics;'; do
   grep -qxF "$line" "$entry" || fail "desktop entry lacks '$line'"
 done
 if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate --no-hints "$entry" || fail "desktop-file-validate"
+  # Not even a hint: a second main category, say, lists the program twice.
+  said=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $said"
+  [ -z "$said" ] || fail "desktop-file-validate printed: $said"
 else
   echo "install: desktop-file-validate not found; entry not validated" >&2
 fi

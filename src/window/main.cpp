@@ -6,7 +6,7 @@
 #include <cstring>
 #include <exception>
 
-#include "app/form1.h"
+#include "window/form1.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   if ((!display || !*display) && (!wayland || !*wayland) && (!platform || !*platform)) {
     std::fprintf(stderr,
                  "runline: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                 "try 'xvfb-run scripts/run', or runline-export for the show without a window\n");
+                 "try 'xvfb-run runline', or runline-export for the show without a window\n");
     return 1;
   }
 

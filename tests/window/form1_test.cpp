@@ -12,7 +12,7 @@
 #include <vector>
 #include <cstdlib>
 
-#include "app/form1.h"
+#include "window/form1.h"
 #include "app/sequencer.h"
 #include "matrix/matrix.h"
 

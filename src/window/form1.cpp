@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "window/form1.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-#include "app/icon_image.h"
+#include "window/icon_image.h"
 #include "app/sequencer.h"
 
 namespace runline {

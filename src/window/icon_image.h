@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "app/icon.h"
+#include "window/icon.h"
 
 namespace runline {
 
