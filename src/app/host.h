@@ -40,6 +40,10 @@ class Host {
   // The timer's period starts anew now with this interval. Called only when
   // the timer rule says so (see SetTimerInterval and EnableTimer).
   virtual void RestartTimer(std::uint32_t intervalMs) = 0;
+  // The timer carries on a show handed over from elsewhere (see TakeOver in
+  // app/moments.h): its next tick falls `nextTickInMs` from now, then one
+  // every `intervalMs`.
+  virtual void ContinueTimer(std::uint32_t intervalMs, std::uint32_t nextTickInMs) = 0;
   virtual void SetLabelBackground(int label, SysColor color) = 0;
   virtual void SetLabelTextColor(int label, SysColor color) = 0;
   // Image1's canvas, or nullptr where no picture is painted (headless play).

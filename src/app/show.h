@@ -24,13 +24,9 @@ struct StateTable {
   void Set(int step, StateBody body) { bodies.at(static_cast<std::size_t>(step)) = body; }
 };
 
-struct Show {
-  explicit Show(Host& h) : host(h) {}
-
-  Host& host;
-  // The bodies this show plays; null means the built-in show. Tests replace it.
-  const StateTable* states = nullptr;
-
+// Everything the show changes as it plays; a copy of it taken at a moment
+// carries the show on from there (see app/moments.h).
+struct ShowState {
   // Sequencer counters.
   std::uint16_t Running = 0;
   std::uint16_t Step = 0;
@@ -59,6 +55,14 @@ struct Show {
   // that a host can tell whether a tick changed what is on the screen.
   Frame Drawn{};
   std::uint64_t DrawCount = 0;
+};
+
+struct Show : ShowState {
+  explicit Show(Host& h) : host(h) {}
+
+  Host& host;
+  // The bodies this show plays; null means the built-in show. Tests replace it.
+  const StateTable* states = nullptr;
 };
 
 // The timer rule, the one place both hosts obey: a new interval restarts the

@@ -26,6 +26,20 @@ class TickGrid {
 
   Clock::time_point Due() const { return anchor_ + k_ * interval_; }
 
+  // A pause at `now` keeps what was left of the period (nothing when the
+  // tick was already due); nothing is due while paused.
+  Clock::duration LeftAt(Clock::time_point now) const {
+    return std::max<Clock::duration>(Due() - now, Clock::duration::zero());
+  }
+  // Goes on after a pause, or with a show handed over mid-period: the next
+  // tick falls `left` after `now`, then one every interval from it.
+  void Resume(Clock::time_point now, std::uint32_t intervalMs, Clock::duration left) {
+    interval_ = std::chrono::milliseconds(intervalMs);
+    anchor_ = now + left - interval_;
+    k_ = 1;
+    earliest_ = {};
+  }
+
   // When the next tick may run: at its deadline, but a show that has fallen
   // behind catches up with ticks at least half a period apart, never in a
   // burst.

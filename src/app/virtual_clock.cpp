@@ -7,20 +7,20 @@
 namespace runline {
 
 std::optional<std::int64_t> VirtualClock::NextTickAt() const {
-  if (!show_.TimerEnabled) return std::nullopt;
+  if (!show_.TimerEnabled || paused_) return std::nullopt;
   return nextTick_;
 }
 
 void VirtualClock::AdvanceTo(std::int64_t t) {
   if (t < now_) throw std::logic_error("the virtual clock cannot go back");
-  if (show_.TimerEnabled && nextTick_ < t) throw std::logic_error("a tick falls due before that time");
+  if (NextTickAt() && nextTick_ < t) throw std::logic_error("a tick falls due before that time");
   now_ = t;
 }
 
 void VirtualClock::Press() { HandleClick(show_); }
 
 void VirtualClock::RunTick() {
-  if (!show_.TimerEnabled) throw std::logic_error("the timer is off");
+  if (!NextTickAt()) throw std::logic_error("the timer is off or paused");
   now_ = nextTick_;
   // The period runs on unless the handler restarts it.
   nextTick_ = now_ + show_.Interval;
@@ -33,14 +33,34 @@ bool VirtualClock::Idle() const {
 
 void VirtualClock::SkipIdleTicksThrough(std::int64_t t) {
   if (!Idle()) throw std::logic_error("ticks that play cannot be skipped");
-  if (!show_.TimerEnabled || nextTick_ > t) return;
+  if (!NextTickAt() || nextTick_ > t) return;
   const std::int64_t period = show_.Interval == 0 ? 1 : show_.Interval;
   const std::int64_t skipped = (t - nextTick_) / period + 1;
   now_ = nextTick_ + (skipped - 1) * period;
   nextTick_ += skipped * period;
 }
 
-void VirtualClock::RestartTimer(std::uint32_t intervalMs) { nextTick_ = now_ + intervalMs; }
+void VirtualClock::Pause() {
+  if (paused_) return;
+  paused_ = true;
+  leftAtPause_ = nextTick_ - now_;
+}
+
+void VirtualClock::Resume() {
+  if (!paused_) return;
+  paused_ = false;
+  nextTick_ = now_ + leftAtPause_;
+}
+
+void VirtualClock::RestartTimer(std::uint32_t intervalMs) { ContinueTimer(intervalMs, intervalMs); }
+
+void VirtualClock::ContinueTimer(std::uint32_t, std::uint32_t nextTickInMs) {
+  if (paused_) {
+    leftAtPause_ = nextTickInMs;
+  } else {
+    nextTick_ = now_ + nextTickInMs;
+  }
+}
 
 void VirtualClock::SetLabelBackground(int label, SysColor color) {
   labels_.at(static_cast<std::size_t>(label)).background = color;

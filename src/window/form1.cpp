@@ -138,6 +138,13 @@ void TTimer::Restart(std::uint32_t intervalMs) {
   Schedule();
 }
 
+void TTimer::Continue(std::uint32_t intervalMs, SteadyClock::duration nextTickIn) {
+  grid_.Resume(SteadyClock::now(), intervalMs, nextTickIn);
+  interval_ = intervalMs;
+  enabled_ = true;
+  Schedule();
+}
+
 void TTimer::Schedule() {
 #ifdef __linux__
   if (timerFd_ >= 0) {
@@ -268,6 +275,10 @@ void TForm1::ApplyLook(int k) {
 }
 
 void TForm1::RestartTimer(std::uint32_t intervalMs) { Timer1->Restart(intervalMs); }
+
+void TForm1::ContinueTimer(std::uint32_t intervalMs, std::uint32_t nextTickInMs) {
+  Timer1->Continue(intervalMs, std::chrono::milliseconds(nextTickInMs));
+}
 
 void TForm1::SetLabelBackground(int label, SysColor color) {
   looks_.at(static_cast<std::size_t>(label)).background = color;

@@ -57,6 +57,8 @@ class TTimer : public QObject {
 
   // The period starts now (the show's timer rule decides when).
   void Restart(std::uint32_t intervalMs);
+  // Runs with this interval, the next tick `nextTickIn` from now.
+  void Continue(std::uint32_t intervalMs, SteadyClock::duration nextTickIn);
   bool Enabled() const { return enabled_; }
   std::uint32_t Interval() const { return interval_; }
   SteadyClock::time_point NextDeadline() const { return grid_.Due(); }
@@ -100,6 +102,7 @@ class TForm1 : public QWidget, public Host {
   QMessageBox* errorBox() const { return errorBox_; }
 
   void RestartTimer(std::uint32_t intervalMs) override;
+  void ContinueTimer(std::uint32_t intervalMs, std::uint32_t nextTickInMs) override;
   void SetLabelBackground(int label, SysColor color) override;
   void SetLabelTextColor(int label, SysColor color) override;
   // The bitmap is brought up to date once at the end of each handler, from

@@ -1,0 +1,105 @@
+#include "app/moments.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "app/virtual_clock.h"
+#include "matrix/matrix.h"
+
+namespace runline {
+
+namespace {
+
+struct ShowMap {
+  std::array<EffectSpan, kLabelCount + 1> spans{};
+  std::array<std::uint8_t, kLastState + 2> effectOfStep{};  // Step 0..73
+};
+
+// Plays the show started at 0 once: when each label lights up, and which
+// effect each value of Step belongs to.
+ShowMap MapTheShow() {
+  ShowMap map;
+  std::array<bool, kLabelCount + 1> lit{};
+  std::array<bool, kLastState + 2> stepSeen{};
+  int current = 1;
+  lit[1] = true;  // at the press
+  stepSeen[1] = true;
+  map.effectOfStep[1] = 1;
+  std::int64_t lastTick = 0;
+  PlayOptions options;
+  VirtualClock clock;
+  const bool ended = PlayShow(options, [&](const TickRecord& r) {
+    for (int k = 2; k <= kLabelCount; ++k) {
+      if ((r.labels >> k & 1u) && !lit[static_cast<std::size_t>(k)]) {
+        lit[static_cast<std::size_t>(k)] = true;
+        map.spans[static_cast<std::size_t>(k)].startMs = r.t;
+        map.spans[static_cast<std::size_t>(k - 1)].endMs = r.t;
+        current = k;
+      }
+    }
+    const std::uint16_t step = clock.show().Step;
+    if (stepSeen.at(step) && map.effectOfStep[step] != current) {
+      throw std::logic_error("state " + std::to_string(step) + " belongs to two effects");
+    }
+    stepSeen[step] = true;
+    map.effectOfStep[step] = static_cast<std::uint8_t>(current);
+    lastTick = r.t;
+  }, &clock);
+  if (!ended || current != kLabelCount) throw std::logic_error("the show did not reach its last effect");
+  map.spans[kLabelCount].endMs = lastTick;
+  return map;
+}
+
+const ShowMap& TheShow() {
+  static const ShowMap map = MapTheShow();
+  return map;
+}
+
+}  // namespace
+
+const EffectSpan& SpanOfEffect(int effect) {
+  if (effect < 1 || effect > kLabelCount) throw std::out_of_range("no effect " + std::to_string(effect));
+  return TheShow().spans[static_cast<std::size_t>(effect)];
+}
+
+int EffectOfStep(std::uint16_t step) {
+  if (step > kLastState + 1) return kLabelCount;
+  return TheShow().effectOfStep[step];
+}
+
+ShowSnapshot SnapshotAt(std::int64_t ms) {
+  if (ms < 0) throw std::out_of_range("a moment before the press");
+  VirtualClock clock;
+  clock.Press();
+  while (clock.NextTickAt() && *clock.NextTickAt() <= ms) {
+    if (clock.Idle()) {
+      clock.SkipIdleTicksThrough(ms);  // the show has ended: nothing changes
+      break;
+    }
+    clock.RunTick();
+  }
+  clock.AdvanceTo(ms);
+  ShowSnapshot snap;
+  snap.atMs = ms;
+  snap.state = clock.show();
+  snap.labels = clock.labels();
+  snap.nextTickInMs = static_cast<std::uint32_t>(clock.NextTickAt().value_or(ms) - ms);
+  return snap;
+}
+
+ShowSnapshot SnapshotOfEffect(int effect) { return SnapshotAt(SpanOfEffect(effect).startMs); }
+
+void TakeOver(Show& show, const ShowSnapshot& snapshot) {
+  const std::uint64_t drawCount = show.DrawCount;
+  static_cast<ShowState&>(show) = snapshot.state;
+  show.DrawCount = drawCount + 1;
+  for (int k = 1; k <= kLabelCount; ++k) {
+    const LabelLook look = snapshot.labels[static_cast<std::size_t>(k)];
+    show.host.SetLabelBackground(k, look.background);
+    show.host.SetLabelTextColor(k, look.text);
+  }
+  if (Canvas* canvas = show.host.ImageCanvas()) PaintFrame(show.Drawn, *canvas);
+  if (show.TimerEnabled) show.host.ContinueTimer(show.Interval, snapshot.nextTickInMs);
+}
+
+}  // namespace runline
