@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -16,11 +17,16 @@
 #endif
 
 #include "window/icon_image.h"
+#include "app/moments.h"
 #include "app/sequencer.h"
 
 namespace runline {
 
 namespace {
+
+constexpr const char* kCaption = "Демонстрация эффектов \"бегущей строки\"";
+// Added to the caption while the show is paused: the layout stays as it is.
+constexpr const char* kPausedSuffix = " — пауза";
 
 constexpr std::array<const char*, kLabelCount + 1> kCaptions = {
     "",
@@ -53,6 +59,12 @@ QRect LabelRect(int k) {
   const bool left = k <= 10;
   const int row = left ? k - 1 : k - 11;
   return {left ? 0 : 216, 64 + 24 * row, 209, 20};
+}
+
+// "Эффект 7 · 5,4 с": the effect's number and length, in tenths of a second.
+QString EffectTip(int k) {
+  const std::int64_t tenths = (SpanOfEffect(k).LengthMs() + 50) / 100;
+  return QString("Эффект %1 · %2,%3 с").arg(k).arg(tenths / 10).arg(tenths % 10);
 }
 
 QFont FormFont() {
@@ -132,6 +144,10 @@ TTimer::~TTimer() {
 }
 
 void TTimer::Restart(std::uint32_t intervalMs) {
+  if (paused_) {
+    Continue(intervalMs, std::chrono::milliseconds(intervalMs));
+    return;
+  }
   grid_.Restart(tickDue_.value_or(SteadyClock::now()), intervalMs);
   interval_ = intervalMs;
   enabled_ = true;
@@ -139,10 +155,39 @@ void TTimer::Restart(std::uint32_t intervalMs) {
 }
 
 void TTimer::Continue(std::uint32_t intervalMs, SteadyClock::duration nextTickIn) {
-  grid_.Resume(SteadyClock::now(), intervalMs, nextTickIn);
   interval_ = intervalMs;
   enabled_ = true;
+  if (paused_) {
+    leftAtPause_ = nextTickIn;
+    return;
+  }
+  grid_.Resume(SteadyClock::now(), intervalMs, nextTickIn);
   Schedule();
+}
+
+void TTimer::Pause() {
+  if (paused_ || !enabled_) return;
+  paused_ = true;
+  leftAtPause_ = grid_.LeftAt(SteadyClock::now());
+  Disarm();
+}
+
+void TTimer::Resume() {
+  if (!paused_) return;
+  paused_ = false;
+  grid_.Resume(SteadyClock::now(), interval_, leftAtPause_);
+  Schedule();
+}
+
+void TTimer::Disarm() {
+#ifdef __linux__
+  if (timerFd_ >= 0) {
+    const itimerspec never{};
+    timerfd_settime(timerFd_, 0, &never, nullptr);
+    return;
+  }
+#endif
+  wake_.stop();
 }
 
 void TTimer::Schedule() {
@@ -163,6 +208,7 @@ void TTimer::Schedule() {
 }
 
 void TTimer::Fire() {
+  if (paused_) return;  // a wake-up already on its way when the pause came
   const auto now = SteadyClock::now();
   if (now < grid_.NextWake()) {  // woken early: wait for the deadline itself
     Schedule();
@@ -183,7 +229,7 @@ QIcon RunlineIcon() {
 }
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-  setWindowTitle("Демонстрация эффектов \"бегущей строки\"");
+  setWindowTitle(kCaption);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowIcon(RunlineIcon());
@@ -201,6 +247,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Button2->setGeometry(512, 80, 75, 25);
   Button2->setFocusPolicy(Qt::StrongFocus);
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  // The button has the focus and would take the arrows to move it on.
+  Button2->installEventFilter(this);
+  installEventFilter(this);  // and the keys that reach the window itself
 
   for (int k = 1; k <= kLabelCount; ++k) {
     auto* label = new QLabel(kCaptions[static_cast<std::size_t>(k)], this);
@@ -210,6 +259,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     label->setAutoFillBackground(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setFocusPolicy(Qt::NoFocus);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setToolTip(EffectTip(k));
+    label->installEventFilter(this);
     StaticText[static_cast<std::size_t>(k)] = label;
     ApplyLook(k);
   }
@@ -234,8 +286,101 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::Button2Click() {
+  EndPause();
   HandleClick(show_);
   ShowDrawnPicture();
+}
+
+void TForm1::PlayEffect(int effect) {
+  EndPause();
+  TakeOver(show_, SnapshotOfEffect(effect));
+  ShowDrawnPicture();
+}
+
+int TForm1::CurrentEffect() const { return EffectOfStep(show_.Step); }
+
+void TForm1::NextEffect() {
+  const int next = CurrentEffect() + 1;
+  if (next <= kLabelCount) PlayEffect(next);
+}
+
+void TForm1::PreviousEffect() {
+  const int previous = CurrentEffect() - 1;
+  if (previous >= 1) PlayEffect(previous);
+}
+
+void TForm1::TogglePause() {
+  if (Timer1->Paused()) {
+    EndPause();
+    return;
+  }
+  if (!Timer1->Enabled()) return;  // nothing plays before the first press
+  Timer1->Pause();
+  setWindowTitle(QString(kCaption) + kPausedSuffix);
+}
+
+void TForm1::EndPause() {
+  if (!Timer1->Paused()) return;
+  Timer1->Resume();
+  setWindowTitle(kCaption);
+}
+
+int TForm1::LabelOf(const QObject* object) const {
+  for (int k = 1; k <= kLabelCount; ++k) {
+    if (StaticText[static_cast<std::size_t>(k)] == object) return k;
+  }
+  return 0;
+}
+
+bool TForm1::HandleKey(const QKeyEvent& key) {
+  switch (key.key()) {
+    case Qt::Key_P:
+    case 0x0417:  // the Cyrillic letter on the same key of a Russian keyboard
+    case Qt::Key_Pause:
+      if (!key.isAutoRepeat()) TogglePause();
+      return true;
+    case Qt::Key_Right:
+      NextEffect();
+      return true;
+    case Qt::Key_Left:
+      PreviousEffect();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->modifiers() & ~Qt::KeypadModifier) break;  // leave shortcuts to the system
+      if (HandleKey(*key)) return true;
+      break;
+    }
+    case QEvent::MouseButtonPress:
+      // Seen again by the window, where a label passes it on: only the label's counts.
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && LabelOf(watched) != 0) {
+        pressedLabel_ = LabelOf(watched);
+      }
+      break;
+    case QEvent::MouseButtonRelease: {
+      // A click, as on a button: pressed and released over the same label.
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const int k = LabelOf(watched);
+      const bool click = mouse->button() == Qt::LeftButton && k != 0 && k == pressedLabel_ &&
+                         static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint());
+      if (mouse->button() == Qt::LeftButton) pressedLabel_ = 0;
+      if (click) {
+        PlayEffect(k);
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::Timer1Timer() {
@@ -294,7 +439,7 @@ void TForm1::ShowException(std::string_view message) {
   // One box that is not modal: the ticks go on behind it, and a later error
   // replaces the text instead of piling up windows.
   if (!errorBox_) {
-    errorBox_ = new QMessageBox(QMessageBox::Critical, windowTitle(), QString(), QMessageBox::Ok, this);
+    errorBox_ = new QMessageBox(QMessageBox::Critical, kCaption, QString(), QMessageBox::Ok, this);
     errorBox_->setAttribute(Qt::WA_DeleteOnClose);
     errorBox_->setModal(false);
   }

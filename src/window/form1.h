@@ -2,6 +2,7 @@
 // timer that keeps the show's nominal pace.
 #pragma once
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -59,6 +60,11 @@ class TTimer : public QObject {
   void Restart(std::uint32_t intervalMs);
   // Runs with this interval, the next tick `nextTickIn` from now.
   void Continue(std::uint32_t intervalMs, SteadyClock::duration nextTickIn);
+  // While paused nothing ticks; the resume keeps what was left of the
+  // period. A restart while paused waits for the resume.
+  void Pause();
+  void Resume();
+  bool Paused() const { return paused_; }
   bool Enabled() const { return enabled_; }
   std::uint32_t Interval() const { return interval_; }
   SteadyClock::time_point NextDeadline() const { return grid_.Due(); }
@@ -69,6 +75,7 @@ class TTimer : public QObject {
  private:
   void Schedule();
   void Fire();
+  void Disarm();
 
   std::function<void()> onTick_;
   // The wake-up: a kernel timer set to the deadline to the nanosecond where
@@ -82,6 +89,8 @@ class TTimer : public QObject {
   std::optional<SteadyClock::time_point> tickDue_;
   std::uint32_t interval_ = 0;
   bool enabled_ = false;
+  bool paused_ = false;
+  SteadyClock::duration leftAtPause_{};
 };
 
 class TForm1 : public QWidget, public Host {
@@ -95,6 +104,18 @@ class TForm1 : public QWidget, public Host {
 
   void Button2Click();
   void Timer1Timer();
+
+  // Any effect on demand, over the show's moments (app/moments.h): a click
+  // on label N, or -> and <-, plays the show from effect N's moment. P and
+  // the Pause key stop the show where it stands and go on from there; a
+  // show started by a click, a key or "Пуск" always plays.
+  void PlayEffect(int effect);
+  void NextEffect();
+  void PreviousEffect();
+  void TogglePause();
+  bool Paused() const { return Timer1->Paused(); }
+  // The effect under way; 0 before the first press.
+  int CurrentEffect() const;
 
   Show& state() { return show_; }
   // The colour a system colour stands for in this window.
@@ -112,16 +133,21 @@ class TForm1 : public QWidget, public Host {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ApplyLook(int k);
   void ShowDrawnPicture();
+  bool HandleKey(const QKeyEvent& key);
+  void EndPause();
+  int LabelOf(const QObject* object) const;
 
   Show show_{*this};
   std::array<LabelLook, kLabelCount + 1> looks_ = InitialLabelLooks();
   std::uint64_t shownDrawCount_ = 0;
   QPointer<QMessageBox> errorBox_;
   bool centred_ = false;
+  int pressedLabel_ = 0;  // the label a mouse button went down on
 };
 
 QIcon RunlineIcon();
