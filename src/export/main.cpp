@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/moments.h"
 #include "app/virtual_clock.h"
 #include "export/options.h"
 #include "export/output_file.h"
@@ -40,12 +42,31 @@ void Write(const ExportOptions& o, const std::string& data) {
   file.Commit();
 }
 
+// The span of --effect N-M: from effect N's moment to effect M + 1's, or to
+// the show's last tick; `toTheEnd` says whether it reaches it.
+struct Span {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  bool toTheEnd = false;
+};
+
+Span SpanOf(const EffectRange& e) {
+  return {SpanOfEffect(e.first).startMs, SpanOfEffect(e.last).endMs, e.last == kEffectCount};
+}
+
 std::string Trace(const ExportOptions& o) {
   std::string out = TraceHeader();
   PlayOptions play;
   play.presses = o.presses;
+  // The ticks from the span's first moment on, up to the next effect's
+  // first moment (a tick there belongs to the next span) or the last tick.
+  const std::optional<Span> span = o.effects ? std::optional<Span>(SpanOf(*o.effects)) : std::nullopt;
+  auto inSpan = [&](std::int64_t t) {
+    return !span || (t >= span->from && (t < span->to || (span->toTheEnd && t == span->to)));
+  };
   VirtualClock clock;
   const bool ended = PlayShow(play, [&](const TickRecord& r) {
+    if (!inSpan(r.t)) return;
     out += TraceLine(r);
     out += '\n';
   }, &clock);
@@ -67,6 +88,14 @@ std::string Gif(const ExportOptions& o, const ShowTimeline& tl) {
   range.from = o.from.value_or(0);
   range.to = o.to.value_or(tl.lastTick);
   range.holdLast = !o.to;
+  if (o.effects) {
+    // The pictures from the span's first moment until the next effect's
+    // first picture, which is left out.
+    const Span span = SpanOf(*o.effects);
+    range.from = span.from;
+    range.to = span.toTheEnd ? span.to : span.to - 1;
+    range.holdLast = span.toTheEnd;
+  }
   if (range.from > range.to) {
     throw UsageError("--from " + std::to_string(range.from) + " is later than the show's last tick at " +
                      std::to_string(range.to) + " ms");
@@ -87,7 +116,11 @@ int Run(const ExportOptions& o) {
   }
   const ShowTimeline tl = RecordTimeline(o.presses);
   if (o.format == "png") {
-    Write(o, EncodePng(PictureAt(tl, *o.at), o.scale));
+    const std::int64_t at = *o.at + (o.effects ? SpanOfEffect(o.effects->first).startMs : 0);
+    Write(o, EncodePng(PictureAt(tl, at), o.scale));
+  } else if (o.format == "c" && o.effects) {
+    const Span span = SpanOf(*o.effects);
+    Write(o, EncodeCHeader(PartOf(tl, span.from, span.toTheEnd ? std::nullopt : std::optional(span.to))));
   } else if (o.format == "gif") {
     Write(o, Gif(o, tl));
   } else {

@@ -41,8 +41,27 @@ std::vector<std::int64_t> ParsePressList(std::string_view text) {
   return presses;
 }
 
+EffectRange ParseEffectRange(std::string_view text) {
+  auto number = [&](std::string_view part) {
+    int n = 0;
+    const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
+    if (part.empty() || ec != std::errc{} || ptr != part.data() + part.size() || n < 1 || n > kEffectCount) {
+      throw UsageError("--effect: " + Quoted(text) + " is not an effect from 1 to " + std::to_string(kEffectCount) +
+                       " or a range N-M of them");
+    }
+    return n;
+  };
+  const std::size_t dash = text.find('-');
+  EffectRange range;
+  range.first = number(text.substr(0, dash));
+  range.last = dash == std::string_view::npos ? range.first : number(text.substr(dash + 1));
+  if (range.first > range.last) throw UsageError("--effect: " + Quoted(text) + " ends before it starts");
+  return range;
+}
+
 ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   ExportOptions o;
+  bool pressesGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> inlineValue;
@@ -82,6 +101,9 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
       o.scale = scale;
     } else if (name == "--press-at") {
       o.presses = ParsePressList(value());
+      pressesGiven = true;
+    } else if (name == "--effect") {
+      o.effects = ParseEffectRange(value());
     } else if (name == "-o" || name == "--output") {
       o.output = value();
       if (o.output->empty()) throw UsageError(name + ": the file name is empty");
@@ -99,6 +121,15 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   onlyFor(o.at && o.format != "png", "--at", "png");
   onlyFor(o.scale != 1 && o.format != "png" && o.format != "gif", "--scale", "png and gif");
   onlyFor((o.from || o.to) && o.format != "gif", "--from and --to", "gif");
+  if (o.effects) {
+    // The effects' moments are those of the show started once at 0.
+    if (pressesGiven) throw UsageError("--effect plays the show pressed once at 0; leave out --press-at");
+    if (o.from || o.to) throw UsageError("--effect chooses the span itself; leave out --from and --to");
+    if (o.format == "png" && o.effects->first != o.effects->last) {
+      throw UsageError("--format png shows one moment: --effect takes one effect, not a range");
+    }
+    if (o.format == "png" && !o.at) o.at = 0;  // the effect's first picture
+  }
   if (o.format == "png" && !o.at) throw UsageError("--format png needs --at MS, the moment to show");
   if (o.from && o.to && *o.from > *o.to) throw UsageError("--from must not be later than --to");
   if (IsBinaryFormat(o.format) && !o.output) {
@@ -132,6 +163,14 @@ Options:
                         (default: 0); a press at the moment of a tick comes after it
   --at MS               png: the moment; the picture is the one last drawn at or
                         before it
+  --effect N, --effect N-M
+                        effect N (1 to 19), or effects N to M, alone: from the
+                        moment its label lights up to the moment the next one
+                        does (effect 19: to the show's last tick). trace keeps
+                        the show's times; gif and c start with the picture at
+                        that moment (no 2-s hold unless the span reaches the
+                        end); png: --at counts from effect N's moment (default
+                        0). Not with --press-at, --from or --to
   --scale N             png, gif: enlarge every pixel to N x N (1 to 16; default 1)
   --from MS             gif: the first moment (default 0)
   --to MS               gif: the last moment (default: the show's last tick,
@@ -147,6 +186,8 @@ Examples:
   runline-export --format png --at 2500 --scale 2 -o pause.png
   runline-export --format gif -o show.gif
   runline-export --format gif --from 8000 --to 16000 --scale 2 -o rising.gif
+  runline-export --format gif --effect 7 -o wave.gif
+  runline-export --effect 12-13 -o explosions.trace
   runline-export --format c -o runline_show.h
 
 Exit status: 0 done, 1 the show did not end or the output failed, 2 bad input.

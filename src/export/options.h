@@ -8,12 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "app/host.h"
+
 namespace runline {
 
 // Bad input from the user: one line for stderr, exit status 2.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Effects first..last of the show, as --effect N or N-M gives them.
+struct EffectRange {
+  int first = 1;
+  int last = 1;
+  friend bool operator==(const EffectRange&, const EffectRange&) = default;
 };
 
 struct ExportOptions {
@@ -24,10 +33,12 @@ struct ExportOptions {
   int scale = 1;                       // png, gif: pixels per pixel
   std::optional<std::int64_t> from;    // gif: the first moment
   std::optional<std::int64_t> to;      // gif: the last moment
+  std::optional<EffectRange> effects;  // only their span; png: --at counts from the first
   bool help = false;
   bool version = false;
 };
 
+inline constexpr int kEffectCount = kLabelCount;
 inline constexpr std::int64_t kMaxPressMs = 1'000'000'000'000;  // about 31 years
 inline constexpr std::size_t kMaxPresses = 1000;
 // The longest stretch a GIF or a C header may cover: both spend work (and
@@ -41,6 +52,8 @@ std::vector<std::int64_t> ParsePressList(std::string_view text);
 std::string Quoted(std::string_view text);
 // A whole number of milliseconds in 0..max.
 std::int64_t ParseMs(std::string_view option, std::string_view text, std::int64_t max = kMaxPressMs);
+// "7" or "7-9": effects from 1 to 19, the first not after the last.
+EffectRange ParseEffectRange(std::string_view text);
 // Reads the arguments and checks that they fit together.
 ExportOptions ParseExportArgs(const std::vector<std::string>& args);
 bool IsBinaryFormat(const std::string& format);

@@ -42,4 +42,15 @@ const Frame& PictureAt(const ShowTimeline& timeline, std::int64_t t) {
   return std::prev(it)->frame;
 }
 
+ShowTimeline PartOf(const ShowTimeline& timeline, std::int64_t from, std::optional<std::int64_t> until) {
+  ShowTimeline part;
+  part.changes.push_back({0, PictureAt(timeline, from)});
+  for (const FrameAt& c : timeline.changes) {
+    if (c.t > from && (!until || c.t < *until)) part.changes.push_back({c.t - from, c.frame});
+  }
+  part.lastTick = (until ? *until : timeline.lastTick) - from;
+  if (until) part.endsAt = *until - from;
+  return part;
+}
+
 }  // namespace runline

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "matrix/columns.h"
@@ -19,6 +20,9 @@ struct ShowTimeline {
   // the blank sign drawn by the first press at 0.
   std::vector<FrameAt> changes;
   std::int64_t lastTick = 0;  // the time of the show's last tick
+  // A part of the show (see PartOf): when its last picture gives way. None:
+  // the last picture stays for good.
+  std::optional<std::int64_t> endsAt;
 };
 
 // Plays the show with these presses. Throws std::runtime_error when the show
@@ -27,5 +31,10 @@ ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses);
 
 // The picture last drawn at or before `t` (a change at exactly `t` counts).
 const Frame& PictureAt(const ShowTimeline& timeline, std::int64_t t);
+
+// The show from `from` to `until` with its times counted from `from`: first
+// the picture shown at `from`, then the changes before `until`. Without
+// `until` it runs to the end and its last picture stays.
+ShowTimeline PartOf(const ShowTimeline& timeline, std::int64_t from, std::optional<std::int64_t> until);
 
 }  // namespace runline

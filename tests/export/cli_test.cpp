@@ -68,7 +68,9 @@ TEST_F(ExportCli, BadInputGetsOneLineAndStatus2AndNoFile) {
         "--format png --at 5 --scale 17 -o " + out, std::string("--format gif"), "--format gif --from 90 --to 10 -o " + out,
         "--format gif --at 5 -o " + out, "--format trace --scale 2 -o " + out, "--format c --from 5 -o " + out,
         "--format gif --from 0 --to 86400001 -o " + out, "--format gif --press-at 0,1000000000000 -o " + out,
-        "--format c --press-at 0,100000000 -o " + out, "\"$(printf -- '--bo\\ngus')\" -o " + out}) {
+        "--format c --press-at 0,100000000 -o " + out, "\"$(printf -- '--bo\\ngus')\" -o " + out,
+        "--effect 0 -o " + out, "--effect 9-8 -o " + out, "--effect 5 --press-at 0 -o " + out,
+        "--format png --effect 2-3 -o " + out}) {
     const Result r = Export(args, dir_);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
@@ -88,7 +90,7 @@ TEST_F(ExportCli, ANameAtTheFileSystemsLimitIsWritten) {
 TEST_F(ExportCli, HelpDescribesTheOptions) {
   const Result r = Export("--help", dir_);
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"--format", "--press-at", "-o", "Example"}) {
+  for (const char* word : {"--format", "--press-at", "--effect", "-o", "Example", "--format gif --effect 7"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }

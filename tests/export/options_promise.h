@@ -27,6 +27,11 @@ inline std::string Broken(const ExportOptions& o) {
   if ((o.from || o.to) && o.format != "gif") return "--from or --to without gif";
   if (o.from && o.to && *o.from > *o.to) return "--from after --to";
   if (IsBinaryFormat(o.format) && !o.output) return "a binary format without -o";
+  if (const auto& e = o.effects) {
+    if (e->first < 1 || e->first > e->last || e->last > kEffectCount) return "effects out of range";
+    if (p.size() != 1 || o.from || o.to) return "--effect with presses or --from/--to";
+    if (o.format == "png" && e->first != e->last) return "a png of several effects";
+  }
   return "";
 }
 

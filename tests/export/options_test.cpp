@@ -43,5 +43,38 @@ TEST(ExportArgs, RefusesUnknownOptionsFormatsAndMissingValues) {
   }
 }
 
+TEST(ExportArgs, ReadsAnEffectOrARangeOfThem) {
+  EXPECT_EQ(ParseExportArgs({"--effect", "7"}).effects, (EffectRange{7, 7}));
+  EXPECT_EQ(ParseExportArgs({"--effect=1-19", "--format", "c"}).effects, (EffectRange{1, 19}));
+  EXPECT_EQ(ParseExportArgs({"--effect", "12-12"}).effects, (EffectRange{12, 12}));
+  const ExportOptions png = ParseExportArgs({"--format", "png", "--effect", "9", "-o", "x.png"});
+  EXPECT_EQ(png.at, 0) << "--at counts from the effect's moment, at its first picture by default";
+}
+
+TEST(ExportArgs, RefusesEffectsThatDoNotFit) {
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--effect", "0"},
+           {"--effect", "20"},
+           {"--effect", "9-8"},
+           {"--effect", "1-20"},
+           {"--effect", "7-"},
+           {"--effect", "-7"},
+           {"--effect", "7-8-9"},
+           {"--effect", "seven"},
+           {"--effect", " 7"},
+           {"--effect", ""},
+           {"--effect"},
+           {"--effect", "7", "--press-at", "0"},
+           {"--press-at", "0,5000", "--effect", "7"},
+           {"--format", "gif", "--effect", "7", "--from", "0", "-o", "x.gif"},
+           {"--format", "gif", "--effect", "7", "--to", "900", "-o", "x.gif"},
+           {"--format", "png", "--effect", "7-8", "-o", "x.png"},
+       }) {
+    std::string args;
+    for (const std::string& a : bad) args += " '" + a + "'";
+    EXPECT_THROW(ParseExportArgs(bad), UsageError) << args;
+  }
+}
+
 }  // namespace
 }  // namespace runline

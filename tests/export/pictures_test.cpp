@@ -14,12 +14,16 @@
 #include "export/pictures.h"
 #include "matrix/canvas.h"
 #include "matrix/matrix.h"
+#include "export/read_gif.h"
 #include "support/show_trace.h"
 
 namespace runline {
 namespace {
 
+using runline::testing::Decode;
 using runline::testing::FrameWith;
+using runline::testing::Indexed;
+using runline::testing::ReadGif;
 
 // A short show: blank at 0, a dot at 30 ms, a bar at 35 ms (between two
 // GIF steps), blank again at 100 ms.
@@ -56,64 +60,6 @@ TEST(Png, PixelsAreThoseOfTheSignEnlargedPixelForPixel) {
       }
     }
   }
-}
-
-struct ReadGif {
-  int width = 0, height = 0;
-  std::vector<int> delays;  // centiseconds
-  bool loops = false;
-  std::vector<std::vector<std::uint8_t>> pictures;  // composed, one byte per pixel
-};
-
-int ReadFromString(GifFileType* gif, GifByteType* out, int n) {
-  auto* in = static_cast<std::istringstream*>(gif->UserData);
-  in->read(reinterpret_cast<char*>(out), n);
-  return static_cast<int>(in->gcount());
-}
-
-ReadGif Decode(const std::string& bytes) {
-  std::istringstream in(bytes);
-  int err = 0;
-  GifFileType* gif = DGifOpen(&in, ReadFromString, &err);
-  ReadGif r;
-  if (!gif) {
-    ADD_FAILURE() << "not a GIF: " << GifErrorString(err);
-    return r;
-  }
-  if (DGifSlurp(gif) != GIF_OK) {
-    ADD_FAILURE() << "broken GIF: " << GifErrorString(gif->Error);
-    DGifCloseFile(gif, &err);
-    return r;
-  }
-  r.width = gif->SWidth;
-  r.height = gif->SHeight;
-  std::vector<std::uint8_t> canvas(static_cast<std::size_t>(r.width * r.height), 0);
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& img = gif->SavedImages[i];
-    GraphicsControlBlock gcb{};
-    DGifSavedExtensionToGCB(gif, i, &gcb);
-    r.delays.push_back(gcb.DelayTime);
-    for (int e = 0; e < img.ExtensionBlockCount; ++e) {
-      if (img.ExtensionBlocks[e].Function == APPLICATION_EXT_FUNC_CODE) r.loops = true;
-    }
-    const GifImageDesc& d = img.ImageDesc;
-    for (int y = 0; y < d.Height; ++y) {
-      for (int x = 0; x < d.Width; ++x) {
-        canvas[static_cast<std::size_t>((d.Top + y) * r.width + d.Left + x)] = img.RasterBits[y * d.Width + x];
-      }
-    }
-    r.pictures.push_back(canvas);
-  }
-  DGifCloseFile(gif, &err);
-  return r;
-}
-
-std::vector<std::uint8_t> Indexed(const Frame& frame) {
-  PixelCanvas c(kImageWidth, kImageHeight);
-  PaintFrame(frame, c);
-  std::vector<std::uint8_t> out;
-  for (std::uint32_t p : c.pixels()) out.push_back(p != 0);
-  return out;
 }
 
 TEST(Gif, SamplesEvery20MsMergesRepeatsAndCoversTheWholeRange) {
