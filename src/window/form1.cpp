@@ -356,6 +356,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       const auto* key = static_cast<QKeyEvent*>(event);
       if (key->modifiers() & ~Qt::KeypadModifier) break;  // leave shortcuts to the system
       if (HandleKey(*key)) return true;
+      // Enter presses the focused button as Space does (Qt leaves that to dialogs).
+      if (watched == Button2 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        Button2->click();
+        return true;
+      }
       break;
     }
     case QEvent::MouseButtonPress:

@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
       std::printf(
           "Usage: runline [--version]\n"
           "Opens the window of the running-line demonstration; press \"Пуск\" to play the show.\n"
+          "A click on a label plays the show from that effect; the right and left arrows jump\n"
+          "to the next and the previous effect; P or Pause pauses and resumes.\n"
           "For the show without a window, see runline-export --help.\n");
       return 0;
     }

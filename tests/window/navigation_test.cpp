@@ -111,11 +111,16 @@ TEST(Navigation, ArrowsJumpToTheNextAndThePreviousEffect) {
   EXPECT_EQ(form.CurrentEffect(), 19);
   EXPECT_EQ(form.focusWidget(), form.Button2) << "the arrows do not move the focus";
 
-  // Space on the focused button still presses "Пуск".
+  // Space and Enter on the focused button still press "Пуск".
   QTest::keyClick(form.Button2, Qt::Key_Space);
   EXPECT_EQ(form.state().Step, 1);
   EXPECT_EQ(form.StaticText[19]->palette().color(QPalette::Window), form.ColorOf(SysColor::clHighlight))
       << "a press leaves the highlight where it was";
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::mouseClick(form.StaticText[5], Qt::LeftButton);
+    QTest::keyClick(form.Button2, key);
+    EXPECT_EQ(form.state().Step, 1) << key;
+  }
 }
 
 TEST(Navigation, PAndPauseStopTheSignAndGoOnWithWhatWasLeft) {
