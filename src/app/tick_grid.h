@@ -17,11 +17,14 @@ class TickGrid {
   static constexpr std::chrono::milliseconds kStall{250};
 
   // A new period starts at `now`: ticks are due at now + I, now + 2I, ...
+  // A late tick may restart the period at its own deadline, already past:
+  // the first tick of the new period then catches up like any other, half a
+  // new period after the tick that ran last, so its picture is seen.
   void Restart(Clock::time_point now, std::uint32_t intervalMs) {
     anchor_ = now;
     k_ = 1;
     interval_ = std::chrono::milliseconds(intervalMs);
-    earliest_ = {};
+    earliest_ = lastRun_ + interval_ / 2;
   }
 
   Clock::time_point Due() const { return anchor_ + k_ * interval_; }
@@ -55,6 +58,7 @@ class TickGrid {
       due = now;
     }
     ++k_;
+    lastRun_ = now;
     earliest_ = now + interval_ / 2;
     return due;
   }
@@ -64,6 +68,7 @@ class TickGrid {
   std::int64_t k_ = 0;
   std::chrono::milliseconds interval_{0};
   Clock::time_point earliest_{};
+  Clock::time_point lastRun_{};
 };
 
 }  // namespace runline
