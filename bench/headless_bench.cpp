@@ -1,13 +1,17 @@
-// The headless player's speed, and how long each runline-export format takes
-// for the whole show as a process (median of several runs).
+// The headless player's speed, how long each runline-export format takes
+// for the whole show as a process (median of several runs), and the peak
+// memory of a GIF of one show against one of three.
 //
 //   runline-bench-headless [runs]
+//   runline-bench-headless memory     # the GIF's peak memory only
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +32,7 @@ double Median(std::vector<double> v) {
 
 struct ProcessTime {
   double wall = 0, cpu = 0;
+  double peakMb = 0;  // resident
 };
 
 ProcessTime RunExport(const std::vector<std::string>& args) {
@@ -50,6 +55,7 @@ ProcessTime RunExport(const std::vector<std::string>& args) {
   t.wall = std::chrono::duration<double>(Clock::now() - t0).count();
   t.cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  t.peakMb = static_cast<double>(u.ru_maxrss) / 1024;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "runline-export failed\n");
     std::exit(1);
@@ -57,9 +63,36 @@ ProcessTime RunExport(const std::vector<std::string>& args) {
   return t;
 }
 
+// Memory must not grow with the length of a GIF: it is streamed out as it
+// is encoded. Three shows, each pressed a second after the last ended.
+void GifMemory(const std::string& dir) {
+  std::int64_t end = 0;
+  runline::PlayShow({}, [&](const runline::TickRecord& r) { end = r.t; });
+  const std::string three = "0," + std::to_string(end + 1000) + "," + std::to_string(2 * (end + 1000));
+  double peak[2] = {};
+  for (int shows : {1, 3}) {
+    const std::string file = dir + "/shows" + std::to_string(shows) + ".gif";
+    std::vector<std::string> args = {"--format", "gif", "--scale", "4", "-o", file};
+    if (shows == 3) args.insert(args.end(), {"--press-at", three});
+    peak[shows == 3] = RunExport(args).peakMb;
+    struct stat st {};
+    stat(file.c_str(), &st);
+    std::printf("runline-export gif --scale 4, %d show%s: peak RSS %.1f MB, file %.1f MB\n", shows,
+                shows == 1 ? "" : "s", peak[shows == 3], static_cast<double>(st.st_size) / (1024 * 1024));
+  }
+  std::printf("peak RSS, three shows against one: %.2f x\n", peak[1] / peak[0]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string dir = "/tmp/runline-bench-" + std::to_string(getpid());
+  std::system(("mkdir -p " + dir).c_str());
+  if (argc > 1 && std::string(argv[1]) == "memory") {
+    GifMemory(dir);
+    std::system(("rm -rf " + dir).c_str());
+    return 0;
+  }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
   // The player alone: the whole show, no output.
@@ -76,8 +109,6 @@ int main(int argc, char** argv) {
   std::printf("player: whole show, %llu ticks: median %.0f ticks/s\n", static_cast<unsigned long long>(ticks),
               Median(rates));
 
-  const std::string dir = "/tmp/runline-bench-" + std::to_string(getpid());
-  std::system(("mkdir -p " + dir).c_str());
   const std::vector<std::pair<const char*, std::vector<std::string>>> formats = {
       {"trace", {"-o", dir + "/show.trace"}},
       {"png", {"--format", "png", "--at", "53000", "-o", dir + "/show.png"}},
@@ -94,6 +125,9 @@ int main(int argc, char** argv) {
     std::printf("runline-export %-5s: median %.1f ms wall, %.1f ms process time (%d runs)\n", name,
                 1000 * Median(wall), 1000 * Median(cpu), runs);
   }
-  std::system(("ls -l " + dir + " | tail -n +2; rm -rf " + dir).c_str());
+  std::system(("ls -l " + dir + " | tail -n +2").c_str());
+  GifMemory(dir);
+
+  std::system(("rm -rf " + dir).c_str());
   return 0;
 }

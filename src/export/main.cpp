@@ -1,6 +1,7 @@
 // runline-export: plays the show on the virtual clock and writes it out.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -19,29 +20,6 @@ namespace {
 
 using namespace runline;
 
-bool ToStdout(const ExportOptions& o) { return !o.output || *o.output == "-"; }
-
-// Refuses what can never work before the show is played.
-void CheckDestination(const ExportOptions& o) {
-  if (!ToStdout(o)) {
-    CheckOutputPath(*o.output);
-  } else if (IsBinaryFormat(o.format) && isatty(STDOUT_FILENO)) {
-    throw UsageError("--format " + o.format + " is binary; not writing it to a terminal (use -o FILE)");
-  }
-}
-
-void Write(const ExportOptions& o, const std::string& data) {
-  if (ToStdout(o)) {
-    std::cout.write(data.data(), static_cast<std::streamsize>(data.size()));
-    std::cout.flush();
-    if (!std::cout) throw OutputError("cannot write to standard output");
-    return;
-  }
-  AtomicFile file(*o.output);
-  file.Write(data);
-  file.Commit();
-}
-
 // The span of --effect N-M: from effect N's moment to effect M + 1's, or to
 // the show's last tick; `toTheEnd` says whether it reaches it.
 struct Span {
@@ -54,8 +32,9 @@ Span SpanOf(const EffectRange& e) {
   return {SpanOfEffect(e.first).startMs, SpanOfEffect(e.last).endMs, e.last == kEffectCount};
 }
 
-std::string Trace(const ExportOptions& o) {
-  std::string out = TraceHeader();
+// One line per tick, written as the show plays.
+void WriteTrace(const ExportOptions& o, ByteSink& out) {
+  out.Write(TraceHeader());
   PlayOptions play;
   play.presses = o.presses;
   // The ticks from the span's first moment on, up to the next effect's
@@ -65,14 +44,15 @@ std::string Trace(const ExportOptions& o) {
     return !span || (t >= span->from && (t < span->to || (span->toTheEnd && t == span->to)));
   };
   VirtualClock clock;
+  std::string line;
   const bool ended = PlayShow(play, [&](const TickRecord& r) {
     if (!inSpan(r.t)) return;
-    out += TraceLine(r);
-    out += '\n';
+    line = TraceLine(r);
+    line += '\n';
+    out.Write(line);
   }, &clock);
   for (const std::string& e : clock.exceptions()) std::cerr << "runline-export: the show raised: " << e << '\n';
   if (!ended) throw std::runtime_error("the show did not end within 10 minutes after the last press");
-  return out;
 }
 
 // Progress on a terminal only, so that scripts see clean output.
@@ -83,7 +63,7 @@ void ShowProgress(std::size_t done, std::size_t total) {
   if (done == total) std::fputc('\n', stderr);
 }
 
-std::string Gif(const ExportOptions& o, const ShowTimeline& tl) {
+void ExportGif(const ExportOptions& o, const ShowTimeline& tl, ByteSink& out) {
   GifRange range;
   range.from = o.from.value_or(0);
   range.to = o.to.value_or(tl.lastTick);
@@ -105,38 +85,51 @@ std::string Gif(const ExportOptions& o, const ShowTimeline& tl) {
     throw UsageError("--format gif: " + std::to_string(range.from) + " to " + std::to_string(range.to) +
                      " ms is longer than a day; choose a part with --from and --to");
   }
-  return EncodeGif(tl, range, o.scale, ShowProgress);
+  WriteGif(tl, range, o.scale, out, ShowProgress);
 }
 
-int Run(const ExportOptions& o) {
-  CheckDestination(o);
-  if (o.format == "trace") {
-    Write(o, Trace(o));
-    return 0;
-  }
+void WritePictures(const ExportOptions& o, ByteSink& out) {
   const ShowTimeline tl = RecordTimeline(o.presses);
   if (o.format == "png") {
     const std::int64_t at = *o.at + (o.effects ? SpanOfEffect(o.effects->first).startMs : 0);
-    Write(o, EncodePng(PictureAt(tl, at), o.scale));
+    out.Write(EncodePng(PictureAt(tl, at), o.scale));
   } else if (o.format == "c" && o.effects) {
     const Span span = SpanOf(*o.effects);
-    Write(o, EncodeCHeader(PartOf(tl, span.from, span.toTheEnd ? std::nullopt : std::optional(span.to))));
+    WriteCHeader(PartOf(tl, span.from, span.toTheEnd ? std::nullopt : std::optional(span.to)), out);
   } else if (o.format == "gif") {
-    Write(o, Gif(o, tl));
+    ExportGif(o, tl, out);
   } else {
     // The frames before the last change; long pauses take a frame per 65.5 s.
     if (tl.changes.back().t > kMaxPictureSpanMs) {
       throw UsageError("--format c: the show's pictures change until " + std::to_string(tl.changes.back().t) +
                        " ms, more than a day; leave out the late presses");
     }
-    Write(o, EncodeCHeader(tl));
+    WriteCHeader(tl, out);
   }
+}
+
+int Run(const ExportOptions& o) {
+  // Opened first, so that a name that can never be written is refused
+  // before the show is played.
+  Output out(o.output.value_or("-"));
+  if (IsBinaryFormat(o.format) && out.IsTerminal()) {
+    throw UsageError("--format " + o.format + " is binary; not writing it to a terminal (use -o FILE)");
+  }
+  if (o.format == "trace") {
+    WriteTrace(o, out);
+  } else {
+    WritePictures(o, out);
+  }
+  out.Commit();
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away is an output failure with its own message and
+  // status, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     const ExportOptions o = ParseExportArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (o.help) {
@@ -153,7 +146,7 @@ int main(int argc, char** argv) {
     return 2;
   } catch (const OutputError& e) {
     std::cerr << "runline-export: " << e.what() << '\n';
-    return 2;
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "runline-export: " << e.what() << '\n';
     return 1;

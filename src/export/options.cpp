@@ -176,8 +176,11 @@ Options:
   --to MS               gif: the last moment (default: the show's last tick,
                         followed by its final picture for 2 s); at most a day
                         after --from
-  -o, --output FILE     write to FILE (created whole or not at all); "-" is
-                        standard output, refused for png and gif on a terminal
+  -o, --output FILE     write to FILE: a file is replaced whole or not at all and
+                        keeps its permissions, a symlink's file is replaced and
+                        the link stays, a FIFO or a device is written directly;
+                        "-" is standard output; png and gif are refused on a
+                        terminal
   -h, --help            show this help
       --version         show the version
 
@@ -190,7 +193,9 @@ Examples:
   runline-export --effect 12-13 -o explosions.trace
   runline-export --format c -o runline_show.h
 
-Exit status: 0 done, 1 the show did not end or the output failed, 2 bad input.
+Exit status: 0 done; 1 the show did not end or the output failed (a full disk,
+a closed pipe, no permission); 2 bad input (an option, or an -o naming a folder
+or a missing folder).
 )";
 }
 

@@ -1,11 +1,12 @@
 // The picture formats of runline-export: PNG, animated GIF and a C header
-// for firmware. Each returns the file's bytes.
+// for firmware. The long ones stream into a sink as they are encoded.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "export/output_file.h"
 #include "export/timeline.h"
 
 namespace runline {
@@ -21,10 +22,12 @@ struct GifRange {
 
 // The sign at every 20 ms from `from` to `to`; equal neighbours merge into
 // one frame. `progress(done, total)` is called now and then.
-std::string EncodeGif(const ShowTimeline& timeline, const GifRange& range, int scale,
-                      const std::function<void(std::size_t, std::size_t)>& progress = {});
+void WriteGif(const ShowTimeline& timeline, const GifRange& range, int scale, ByteSink& out,
+              const std::function<void(std::size_t, std::size_t)>& progress = {});
+std::string EncodeGif(const ShowTimeline& timeline, const GifRange& range, int scale);
 
 // The distinct frames and their durations as C arrays.
+void WriteCHeader(const ShowTimeline& timeline, ByteSink& out);
 std::string EncodeCHeader(const ShowTimeline& timeline);
 
 }  // namespace runline
