@@ -1,6 +1,7 @@
-// The headless player's speed, how long each runline-export format takes
-// for the whole show as a process (median of several runs), and the peak
-// memory of a GIF of one show against one of three.
+// The headless player's speed, the cost of handing over the show at an
+// effect's moment, how long each runline-export format takes for the whole
+// show as a process (median of several runs), and the peak memory of a GIF
+// of one show against one of three.
 //
 //   runline-bench-headless [runs]
 //   runline-bench-headless memory     # the GIF's peak memory only
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/moments.h"
 #include "app/virtual_clock.h"
 
 extern char** environ;
@@ -108,6 +110,19 @@ int main(int argc, char** argv) {
   }
   std::printf("player: whole show, %llu ticks: median %.0f ticks/s\n", static_cast<unsigned long long>(ticks),
               Median(rates));
+
+  // What a click on a label costs before the window shows the effect: the
+  // show played to the effect's moment, its state taken. Effect 19 is the
+  // furthest; the first call also maps the show once.
+  std::vector<double> snapshots;
+  std::uint16_t step = 0;
+  for (int i = 0; i < std::max(runs, 20); ++i) {
+    const auto t0 = Clock::now();
+    step = runline::SnapshotOfEffect(runline::kLabelCount).state.Step;
+    snapshots.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  std::printf("hand-over: snapshot at effect 19's moment (Step %u): median %.0f us, first %.0f us\n", step,
+              Median(snapshots), snapshots.front());
 
   const std::vector<std::pair<const char*, std::vector<std::string>>> formats = {
       {"trace", {"-o", dir + "/show.trace"}},
