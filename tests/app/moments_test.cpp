@@ -87,31 +87,48 @@ void PlayADirtyShow(VirtualClock& clock) {
   clock.AdvanceTo(clock.Now() + 7);
 }
 
+// A dirty show takes over the snapshot at `moment` and plays on in step
+// with the show started at 0, played tick by tick from there.
+void ExpectPlaysOnAsTheWholeShow(std::int64_t moment, const ShowSnapshot& snapshot) {
+  VirtualClock reference;
+  reference.Press();
+  while (*reference.NextTickAt() <= moment) reference.RunTick();
+  reference.AdvanceTo(moment);
+
+  VirtualClock clock;
+  PlayADirtyShow(clock);
+  const std::int64_t clickAt = clock.Now();
+  TakeOver(clock.show(), snapshot);
+  ExpectSameShow(reference, clock, "at the hand-over");
+  ASSERT_EQ(*clock.NextTickAt() - clickAt, *reference.NextTickAt() - moment) << "the timer's phase";
+
+  for (int i = 1; i <= 200 && !::testing::Test::HasFailure(); ++i) {
+    reference.RunTick();
+    clock.RunTick();
+    const std::string where = "tick " + std::to_string(i) + " after the hand-over";
+    ASSERT_EQ(clock.Now() - clickAt, reference.Now() - moment) << where;
+    ExpectSameShow(reference, clock, where);
+  }
+  EXPECT_TRUE(clock.exceptions().empty());
+}
+
 TEST(HandOver, EveryEffectPlaysOnAsTheShowStartedAt0) {
   for (int n = 1; n <= kLabelCount; ++n) {
     SCOPED_TRACE("effect " + std::to_string(n));
-    // The show started at 0, played tick by tick up to the moment.
-    VirtualClock reference;
-    reference.Press();
-    while (*reference.NextTickAt() <= SpanOfEffect(n).startMs) reference.RunTick();
-
-    VirtualClock clock;
-    PlayADirtyShow(clock);
-    const std::int64_t clickAt = clock.Now();
-    TakeOver(clock.show(), SnapshotOfEffect(n));
-    ExpectSameShow(reference, clock, "at the hand-over");
-    ASSERT_EQ(*clock.NextTickAt() - clickAt, *reference.NextTickAt() - SpanOfEffect(n).startMs)
-        << "the timer's phase";
-
-    for (int i = 1; i <= 200 && !HasFailure(); ++i) {
-      reference.RunTick();
-      clock.RunTick();
-      const std::string where = "tick " + std::to_string(i) + " after the hand-over";
-      ASSERT_EQ(clock.Now() - clickAt, reference.Now() - SpanOfEffect(n).startMs) << where;
-      ExpectSameShow(reference, clock, where);
-    }
-    EXPECT_TRUE(clock.exceptions().empty());
+    ExpectPlaysOnAsTheWholeShow(SpanOfEffect(n).startMs, SnapshotOfEffect(n));
   }
+}
+
+TEST(HandOver, AMomentBetweenTicksKeepsTheTimersPhase) {
+  // Mid-period at 20 ms, 1300 ms into the 2-s pause of effect 2, between
+  // two ticks of effect 9's 5 ms stretch, and at a tick.
+  for (const std::int64_t moment : {std::int64_t{1010}, std::int64_t{4200}, SpanOfEffect(9).startMs + 102, std::int64_t{33060}}) {
+    SCOPED_TRACE("at " + std::to_string(moment) + " ms");
+    const ShowSnapshot snap = SnapshotAt(moment);
+    EXPECT_EQ(snap.atMs, moment);
+    ExpectPlaysOnAsTheWholeShow(moment, snap);
+  }
+  EXPECT_EQ(SnapshotAt(4200).nextTickInMs, 1300u);
 }
 
 TEST(HandOver, ASnapshotAfterTheEndHoldsTheFinalPhrase) {
