@@ -26,9 +26,8 @@ ShowMap MapTheShow() {
   stepSeen[1] = true;
   map.effectOfStep[1] = 1;
   std::int64_t lastTick = 0;
-  PlayOptions options;
   VirtualClock clock;
-  const bool ended = PlayShow(options, [&](const TickRecord& r) {
+  auto onTick = [&](const TickRecord& r) {
     for (int k = 2; k <= kLabelCount; ++k) {
       if ((r.labels >> k & 1u) && !lit[static_cast<std::size_t>(k)]) {
         lit[static_cast<std::size_t>(k)] = true;
@@ -44,7 +43,8 @@ ShowMap MapTheShow() {
     stepSeen[step] = true;
     map.effectOfStep[step] = static_cast<std::uint8_t>(current);
     lastTick = r.t;
-  }, &clock);
+  };
+  const bool ended = PlayShow(PlayOptions{}, onTick, &clock);
   if (!ended || current != kLabelCount) throw std::logic_error("the show did not reach its last effect");
   map.spans[kLabelCount].endMs = lastTick;
   return map;

@@ -1,9 +1,10 @@
 // The effects' moments and the hand-over of a show's state at a moment: a
 // show taken over at effect N's moment plays on exactly as the show started
 // at 0 does from there.
+#include "app/moments.h"
+
 #include <gtest/gtest.h>
 
-#include "app/moments.h"
 #include "app/sequencer.h"
 #include "app/virtual_clock.h"
 #include "support/show_trace.h"
@@ -43,8 +44,21 @@ TEST(EffectSpans, EachValueOfStepBelongsToTheEffectUnderWay) {
   };
   // State 2 lights label 2 on its only tick, so Step 2 still belongs to
   // effect 1 and Step 3 to effect 2; Step 72 waits after label 19 lit.
-  for (const Case c : {Case{0, 0}, {1, 1}, {2, 1}, {3, 2}, {5, 3}, {6, 4}, {11, 4}, {24, 7}, {41, 7}, {47, 9},
-                       {58, 14}, {71, 18}, {72, 19}, {73, 19}, {500, 19}}) {
+  for (const Case c : {Case{0, 0},
+                       {1, 1},
+                       {2, 1},
+                       {3, 2},
+                       {5, 3},
+                       {6, 4},
+                       {11, 4},
+                       {24, 7},
+                       {41, 7},
+                       {47, 9},
+                       {58, 14},
+                       {71, 18},
+                       {72, 19},
+                       {73, 19},
+                       {500, 19}}) {
     EXPECT_EQ(EffectOfStep(c.step), c.effect) << "Step " << c.step;
   }
 }
@@ -122,7 +136,8 @@ TEST(HandOver, EveryEffectPlaysOnAsTheShowStartedAt0) {
 TEST(HandOver, AMomentBetweenTicksKeepsTheTimersPhase) {
   // Mid-period at 20 ms, 1300 ms into the 2-s pause of effect 2, between
   // two ticks of effect 9's 5 ms stretch, and at a tick.
-  for (const std::int64_t moment : {std::int64_t{1010}, std::int64_t{4200}, SpanOfEffect(9).startMs + 102, std::int64_t{33060}}) {
+  for (const std::int64_t moment :
+       {std::int64_t{1010}, std::int64_t{4200}, SpanOfEffect(9).startMs + 102, std::int64_t{33060}}) {
     SCOPED_TRACE("at " + std::to_string(moment) + " ms");
     const ShowSnapshot snap = SnapshotAt(moment);
     EXPECT_EQ(snap.atMs, moment);

@@ -45,8 +45,11 @@ TEST(Pause, ShiftsTheRestOfTheShowByExactlyThePause) {
   };
   // Ticks of effect 1 fall every 20 ms; state 2's tick at 3500 ms starts a
   // 2-second pause; effect 9 ticks every 5 ms.
-  for (const Case c : {Case{"mid-interval", 1010, 2500}, {"at a tick, after it ran", 1000, 37},
-                       {"at the press", 0, 5000}, {"during a 2-s pause", 4200, 1}, {"with no length", 2222, 0},
+  for (const Case c : {Case{"mid-interval", 1010, 2500},
+                       {"at a tick, after it ran", 1000, 37},
+                       {"at the press", 0, 5000},
+                       {"during a 2-s pause", 4200, 1},
+                       {"with no length", 2222, 0},
                        {"in a 5 ms stretch", whole.First(47).t + 2, 9999}}) {
     SCOPED_TRACE(c.where);
     const ShowRun paused = PlayPaused(c.at, c.length);

@@ -160,7 +160,8 @@ TEST(EffectExport, ACHeaderStartsWithThePictureAtTheSpansStart) {
     SCOPED_TRACE("--effect " + effects);
     const std::size_t dash = effects.find('-');
     const EffectSpan& first = SpanOfEffect(std::stoi(effects.substr(0, dash)));
-    const EffectSpan& last = SpanOfEffect(std::stoi(dash == std::string::npos ? effects : effects.substr(dash + 1)));
+    const EffectSpan& last =
+        SpanOfEffect(std::stoi(dash == std::string::npos ? effects : effects.substr(dash + 1)));
     const bool toTheEnd = last.endMs == SpanOfEffect(kLabelCount).endMs;
     // The picture at the start, then each tick that changes it before the
     // span's end, each standing until the next or the end; at the show's

@@ -56,7 +56,8 @@ inline ReadGif Decode(const std::string& bytes) {
     const GifImageDesc& d = img.ImageDesc;
     for (int y = 0; y < d.Height; ++y) {
       for (int x = 0; x < d.Width; ++x) {
-        canvas[static_cast<std::size_t>((d.Top + y) * r.width + d.Left + x)] = img.RasterBits[y * d.Width + x];
+        canvas[static_cast<std::size_t>((d.Top + y) * r.width + d.Left + x)] =
+            img.RasterBits[y * d.Width + x];
       }
     }
     r.pictures.push_back(canvas);

@@ -39,7 +39,8 @@ void ExpectShowing(TForm1& form, const ShowSnapshot& snap) {
   int differing = 0;
   for (int y = 0; y < kImageHeight; ++y) {
     for (int x = 0; x < kImageWidth; ++x) {
-      differing += (shown.pixel(x, y) & 0xFFFFFF) != expected.pixels()[static_cast<std::size_t>(y * kImageWidth + x)];
+      differing +=
+          (shown.pixel(x, y) & 0xFFFFFF) != expected.pixels()[static_cast<std::size_t>(y * kImageWidth + x)];
     }
   }
   EXPECT_EQ(differing, 0) << "pixels of the sign unlike the snapshot's picture";
