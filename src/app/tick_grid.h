@@ -35,12 +35,13 @@ class TickGrid {
     return std::max<Clock::duration>(Due() - now, Clock::duration::zero());
   }
   // Goes on after a pause, or with a show handed over mid-period: the next
-  // tick falls `left` after `now`, then one every interval from it.
+  // tick falls `left` after `now`, then one every interval from it; as after
+  // a restart, never sooner than half a period after the tick that ran last.
   void Resume(Clock::time_point now, std::uint32_t intervalMs, Clock::duration left) {
     interval_ = std::chrono::milliseconds(intervalMs);
     anchor_ = now + left - interval_;
     k_ = 1;
-    earliest_ = {};
+    earliest_ = lastRun_ + interval_ / 2;
   }
 
   // When the next tick may run: at its deadline, but a show that has fallen

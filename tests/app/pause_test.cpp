@@ -98,6 +98,11 @@ TEST(TickGrid, APauseKeepsWhatWasLeftOfThePeriod) {
   grid.Resume(t0 + milliseconds(2000), 40, milliseconds(0));
   EXPECT_EQ(grid.Take(t0 + milliseconds(2000)), t0 + milliseconds(2000));
   EXPECT_EQ(grid.NextWake(), t0 + milliseconds(2040));
+
+  // A pause just after that tick, when the next was already due: the resume
+  // still leaves half a period after the tick that ran, so its picture is seen.
+  grid.Resume(t0 + milliseconds(2001), 40, grid.LeftAt(t0 + milliseconds(2050)));
+  EXPECT_EQ(grid.NextWake(), t0 + milliseconds(2020));
 }
 
 }  // namespace
