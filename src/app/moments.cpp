@@ -62,6 +62,12 @@ const EffectSpan& SpanOfEffect(int effect) {
   return TheShow().spans[static_cast<std::size_t>(effect)];
 }
 
+std::string EffectTip(int effect) {
+  const std::int64_t tenths = (SpanOfEffect(effect).LengthMs() + 50) / 100;
+  return "Эффект " + std::to_string(effect) + " · " + std::to_string(tenths / 10) + "," +
+         std::to_string(tenths % 10) + " с";
+}
+
 int EffectOfStep(std::uint16_t step) {
   if (step > kLastState + 1) return kLabelCount;
   return TheShow().effectOfStep[step];

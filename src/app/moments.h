@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "app/host.h"
 #include "app/show.h"
@@ -31,6 +32,10 @@ struct EffectSpan {
 
 // Effect N's span, N from 1 to kLabelCount; std::out_of_range otherwise.
 const EffectSpan& SpanOfEffect(int effect);
+
+// "Эффект 7 · 5,4 с" (UTF-8): effect N's number and its span's length in
+// tenths of a second, as a front end's label tooltips give it.
+std::string EffectTip(int effect);
 
 // The effect under way while Step holds `step`: the one whose moment has
 // passed last in a show started at 0. 0 for step 0 (nothing pressed yet),

@@ -61,12 +61,6 @@ QRect LabelRect(int k) {
   return {left ? 0 : 216, 64 + 24 * row, 209, 20};
 }
 
-// "Эффект 7 · 5,4 с": the effect's number and length, in tenths of a second.
-QString EffectTip(int k) {
-  const std::int64_t tenths = (SpanOfEffect(k).LengthMs() + 50) / 100;
-  return QString("Эффект %1 · %2,%3 с").arg(k).arg(tenths / 10).arg(tenths % 10);
-}
-
 QFont FormFont() {
   QFont f;
   f.setFamilies({"MS Sans Serif", "DejaVu Sans", "Liberation Sans", "Sans Serif"});
@@ -260,7 +254,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setFocusPolicy(Qt::NoFocus);
     label->setCursor(Qt::PointingHandCursor);
-    label->setToolTip(EffectTip(k));
+    label->setToolTip(QString::fromStdString(EffectTip(k)));
     label->installEventFilter(this);
     StaticText[static_cast<std::size_t>(k)] = label;
     ApplyLook(k);

@@ -37,6 +37,12 @@ TEST(EffectSpans, FollowTheLabelsOfTheShowStartedAt0) {
   EXPECT_THROW(SpanOfEffect(20), std::out_of_range);
 }
 
+TEST(EffectSpans, TipsGiveTheNumberAndTheLengthInTenthsOfASecond) {
+  EXPECT_EQ(EffectTip(7), "Эффект 7 · 5,4 с");
+  EXPECT_EQ(EffectTip(1), "Эффект 1 · 3,5 с") << "3480 ms";
+  EXPECT_EQ(EffectTip(19), "Эффект 19 · 2,0 с");
+}
+
 TEST(EffectSpans, EachValueOfStepBelongsToTheEffectUnderWay) {
   struct Case {
     std::uint16_t step;
