@@ -12,6 +12,7 @@
 #include "app/virtual_clock.h"
 #include "export/options.h"
 #include "export/output_file.h"
+#include "export/packed.h"
 #include "export/pictures.h"
 #include "export/timeline.h"
 #include "export/trace.h"
@@ -88,23 +89,35 @@ void ExportGif(const ExportOptions& o, const ShowTimeline& tl, ByteSink& out) {
   WriteGif(tl, range, o.scale, out, ShowProgress);
 }
 
+// The C header, or the packed show: its bytes, or a C header of them when
+// the output's name ends in .h.
+void WriteFirmware(const ExportOptions& o, const ShowTimeline& tl, ByteSink& out) {
+  if (o.format == "c") {
+    WriteCHeader(tl, out);
+    return;
+  }
+  const std::string packed = EncodePacked(tl);
+  const bool header = o.output && *o.output != "-" && o.output->size() > 2 && o.output->ends_with(".h");
+  out.Write(header ? PackedCHeader(packed) : packed);
+}
+
 void WritePictures(const ExportOptions& o, ByteSink& out) {
   const ShowTimeline tl = RecordTimeline(o.presses);
   if (o.format == "png") {
     const std::int64_t at = *o.at + (o.effects ? SpanOfEffect(o.effects->first).startMs : 0);
     out.Write(EncodePng(PictureAt(tl, at), o.scale));
-  } else if (o.format == "c" && o.effects) {
+  } else if ((o.format == "c" || o.format == "packed") && o.effects) {
     const Span span = SpanOf(*o.effects);
-    WriteCHeader(PartOf(tl, span.from, span.toTheEnd ? std::nullopt : std::optional(span.to)), out);
+    WriteFirmware(o, PartOf(tl, span.from, span.toTheEnd ? std::nullopt : std::optional(span.to)), out);
   } else if (o.format == "gif") {
     ExportGif(o, tl, out);
   } else {
     // The frames before the last change; long pauses take a frame per 65.5 s.
     if (tl.changes.back().t > kMaxPictureSpanMs) {
-      throw UsageError("--format c: the show's pictures change until " + std::to_string(tl.changes.back().t) +
-                       " ms, more than a day; leave out the late presses");
+      throw UsageError("--format " + o.format + ": the show's pictures change until " +
+                       std::to_string(tl.changes.back().t) + " ms, more than a day; leave out the late presses");
     }
-    WriteCHeader(tl, out);
+    WriteFirmware(o, tl, out);
   }
 }
 

@@ -82,8 +82,8 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
       o.version = true;
     } else if (name == "--format") {
       o.format = value();
-      if (o.format != "trace" && o.format != "png" && o.format != "gif" && o.format != "c") {
-        throw UsageError("--format: unknown format " + Quoted(o.format) + " (trace, png, gif or c)");
+      if (o.format != "trace" && o.format != "png" && o.format != "gif" && o.format != "c" && o.format != "packed") {
+        throw UsageError("--format: unknown format " + Quoted(o.format) + " (trace, png, gif, c or packed)");
       }
     } else if (name == "--at") {
       o.at = ParseMs(name, value());
@@ -141,10 +141,10 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   return o;
 }
 
-bool IsBinaryFormat(const std::string& format) { return format == "png" || format == "gif"; }
+bool IsBinaryFormat(const std::string& format) { return format == "png" || format == "gif" || format == "packed"; }
 
 std::string ExportUsage() {
-  return R"(Usage: runline-export [--format trace|png|gif|c] [--press-at T1,T2,...] [options] [-o FILE]
+  return R"(Usage: runline-export [--format trace|png|gif|c|packed] [--press-at T1,T2,...] [options] [-o FILE]
 
 Plays the running-line show on a virtual clock, without waiting, and writes it out.
 Time 0 is the first press of the start button; all times are in milliseconds.
@@ -160,6 +160,9 @@ Formats:
   c       a C header for firmware: the distinct frames at tick resolution as
           runline_frames[N][96] and their durations runline_frame_ms[N];
           the pictures must stop changing within a day of the first press
+  packed  the frames and durations of c in a few kilobytes, for the player
+          in firmware/ (docs/packed-format.md); -o NAME.h writes a C header
+          (runline_show[], in flash on AVR), any other name the bytes; needs -o
 
 Options:
   --press-at T1,T2,...  presses of the start button, ascending, the first 0
@@ -170,10 +173,10 @@ Options:
                         effect N (1 to 19), or effects N to M, alone: from the
                         moment its label lights up to the moment the next one
                         does (effect 19: to the show's last tick). trace keeps
-                        the show's times; gif and c start with the picture at
-                        that moment (no 2-s hold unless the span reaches the
-                        end); png: --at counts from effect N's moment (default
-                        0). Not with --press-at, --from or --to
+                        the show's times; gif, c and packed start with the
+                        picture at that moment (no 2-s hold unless the span
+                        reaches the end); png: --at counts from effect N's
+                        moment (default 0). Not with --press-at, --from or --to
   --scale N             png, gif: enlarge every pixel to N x N (1 to 16; default 1)
   --from MS             gif: the first moment (default 0)
   --to MS               gif: the last moment (default: the show's last tick,
@@ -182,8 +185,8 @@ Options:
   -o, --output FILE     write to FILE: a file is replaced whole or not at all and
                         keeps its permissions, a symlink's file is replaced and
                         the link stays, a FIFO or a device is written directly;
-                        "-" is standard output; png and gif are refused on a
-                        terminal
+                        "-" is standard output; png, gif and packed are refused
+                        on a terminal
   -h, --help            show this help
       --version         show the version
 
@@ -195,6 +198,7 @@ Examples:
   runline-export --format gif --effect 7 -o wave.gif
   runline-export --effect 12-13 -o explosions.trace
   runline-export --format c -o runline_show.h
+  runline-export --format packed -o runline_show.h
 
 Exit status: 0 done; 1 the show did not end or the output failed (a full disk,
 a closed pipe, no permission); 2 bad input (an option, or an -o naming a folder

@@ -206,28 +206,32 @@ std::string EncodeCHeader(const ShowTimeline& timeline) {
   return std::move(out.bytes());
 }
 
-void WriteCHeader(const ShowTimeline& timeline, ByteSink& sink) {
-  // A frame lasts until the next change; the last one stays. A pause longer
-  // than 16 bits of milliseconds repeats its frame.
-  struct Entry {
-    const Frame* frame;
-    std::uint16_t ms;
-  };
-  std::vector<Entry> entries;
+FirmwareShow FirmwareFrames(const ShowTimeline& timeline) {
+  // A frame lasts until the next change; the last one stays, or lasts to the
+  // end of a part. A pause longer than 16 bits of milliseconds repeats its
+  // frame.
+  FirmwareShow show;
   const auto& c = timeline.changes;
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (i + 1 == c.size() && !timeline.endsAt) {
-      entries.push_back({&c[i].frame, 0});
+      show.frames.push_back({&c[i].frame, 0});
       break;
     }
     const std::int64_t until = i + 1 < c.size() ? c[i + 1].t : *timeline.endsAt;
     for (std::int64_t left = until - c[i].t; left > 0;) {
       const std::int64_t part = std::min<std::int64_t>(left, 65535);
-      entries.push_back({&c[i].frame, static_cast<std::uint16_t>(part)});
+      show.frames.push_back({&c[i].frame, static_cast<std::uint16_t>(part)});
       left -= part;
     }
   }
-  const std::int64_t total = timeline.endsAt ? *timeline.endsAt : c.empty() ? 0 : c.back().t;
+  show.totalMs = timeline.endsAt ? *timeline.endsAt : c.empty() ? 0 : c.back().t;
+  return show;
+}
+
+void WriteCHeader(const ShowTimeline& timeline, ByteSink& sink) {
+  const FirmwareShow show = FirmwareFrames(timeline);
+  const std::vector<TimedFrame>& entries = show.frames;
+  const std::int64_t total = show.totalMs;
 
   // Written out line by line: a header of a long show runs to many MB.
   std::string out;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "export/output_file.h"
 #include "export/timeline.h"
@@ -25,6 +26,19 @@ struct GifRange {
 void WriteGif(const ShowTimeline& timeline, const GifRange& range, int scale, ByteSink& out,
               const std::function<void(std::size_t, std::size_t)>& progress = {});
 std::string EncodeGif(const ShowTimeline& timeline, const GifRange& range, int scale);
+
+// The pictures for firmware: each change of picture with how long it stands
+// (0 for the last, which stays, unless a part of the show ends with it); a
+// stand longer than 65535 ms is split.
+struct TimedFrame {
+  const Frame* frame;  // points into the timeline
+  std::uint16_t ms;
+};
+struct FirmwareShow {
+  std::vector<TimedFrame> frames;
+  std::int64_t totalMs = 0;  // the sum of the durations
+};
+FirmwareShow FirmwareFrames(const ShowTimeline& timeline);
 
 // The distinct frames and their durations as C arrays.
 void WriteCHeader(const ShowTimeline& timeline, ByteSink& out);

@@ -1,0 +1,83 @@
+/* The player of runline's packed show: plays the frames of a 96 x 7 LED sign
+ * one at a time from a few kilobytes of data, in fixed memory.
+ * Portable C99 (also C++); MIT licence, see LICENSE.
+ *
+ *   static uint8_t read_flash(const void *data, uint32_t offset) {
+ *     return pgm_read_byte((const uint8_t *)data + offset);
+ *   }
+ *   runline_player p;
+ *   if (runline_open(&p, runline_show, RUNLINE_SHOW_SIZE, read_flash) == RUNLINE_OK) {
+ *     uint16_t ms;
+ *     while (runline_next(&p, &ms) == RUNLINE_FRAME) show(p.frame), wait(ms);
+ *   }
+ *
+ * The data is read only through the hook, and only at offsets below the size
+ * given to runline_open. The format is described in docs/packed-format.md. */
+#ifndef RUNLINE_PLAYER_H
+#define RUNLINE_PLAYER_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define RUNLINE_COLUMNS 96
+
+/* How deeply repeats may nest; a show needing more is refused at open. */
+#ifndef RUNLINE_MAX_DEPTH
+#define RUNLINE_MAX_DEPTH 8
+#endif
+
+enum {
+  RUNLINE_FRAME = 1,          /* runline_next: a frame is ready */
+  RUNLINE_OK = 0,             /* runline_open: ready to play */
+  RUNLINE_END = 0,            /* runline_next: the show is over */
+  RUNLINE_ERR_MAGIC = -1,     /* not a packed runline show */
+  RUNLINE_ERR_VERSION = -2,   /* a newer format, or another sign size */
+  RUNLINE_ERR_TRUNCATED = -3, /* the data is shorter than its header says */
+  RUNLINE_ERR_CORRUPT = -4,   /* an operation that cannot be played */
+  RUNLINE_ERR_DEPTH = -5      /* repeats nest deeper than RUNLINE_MAX_DEPTH */
+};
+
+/* Returns the byte at `offset` of the show's data. */
+typedef uint8_t (*runline_read_fn)(const void *data, uint32_t offset);
+
+typedef struct {
+  uint32_t resume; /* where to go on after the repeat */
+  uint32_t end;    /* where the repeated bytes end */
+} runline_repeat;
+
+typedef struct {
+  /* The picture: column 0 first, bit r = LED of row r from the top. */
+  uint8_t frame[RUNLINE_COLUMNS];
+  uint32_t frame_count;
+  uint32_t total_ms; /* from the first frame to the last one, which stays */
+  /* The rest is the player's own. */
+  const void *data;
+  runline_read_fn read;
+  uint32_t pos, body_end, table;
+  uint32_t frames_left;
+  uint16_t ms;
+  uint8_t durations, depth;
+  int8_t error;
+  runline_repeat repeats[RUNLINE_MAX_DEPTH];
+} runline_player;
+
+/* Checks the header and sets up the first frame; RUNLINE_OK or an error. */
+int runline_open(runline_player *p, const void *data, uint32_t size, runline_read_fn read);
+
+/* Decodes the next frame into p->frame and its duration into *ms (0 for the
+ * last frame, which stays): RUNLINE_FRAME, RUNLINE_END after the last frame,
+ * or an error (negative), which every later call returns again. */
+int runline_next(runline_player *p, uint16_t *ms);
+
+/* Reads bytes from memory: the hook for data in RAM (a desktop, an SD card
+ * buffer). */
+uint8_t runline_read_memory(const void *data, uint32_t offset);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* RUNLINE_PLAYER_H */

@@ -1,0 +1,19 @@
+// The packed show for small boards: the frames and durations of the C header
+// in a few kilobytes that a player decodes frame by frame in fixed memory
+// (firmware/runline_player.c; the format is in docs/packed-format.md).
+#pragma once
+
+#include <string>
+
+#include "export/timeline.h"
+
+namespace runline {
+
+// The packed bytes; checked by playing them back with the firmware player.
+std::string EncodePacked(const ShowTimeline& timeline);
+
+// The bytes as a C header: runline_show[RUNLINE_SHOW_SIZE], kept in flash
+// (PROGMEM) on AVR and plain const data elsewhere.
+std::string PackedCHeader(const std::string& packed);
+
+}  // namespace runline
