@@ -29,6 +29,17 @@ extern "C" {
 #define RUNLINE_MAX_DEPTH 8
 #endif
 
+/* Offsets into the show's data: 16 bits on AVR, where pgm_read_byte reaches
+ * the first 64 KB of flash anyway; 32 bits elsewhere. */
+#ifndef RUNLINE_OFFSET_TYPE
+#ifdef __AVR__
+#define RUNLINE_OFFSET_TYPE uint16_t
+#else
+#define RUNLINE_OFFSET_TYPE uint32_t
+#endif
+#endif
+typedef RUNLINE_OFFSET_TYPE runline_offset;
+
 enum {
   RUNLINE_FRAME = 1,          /* runline_next: a frame is ready */
   RUNLINE_OK = 0,             /* runline_open: ready to play */
@@ -37,26 +48,25 @@ enum {
   RUNLINE_ERR_VERSION = -2,   /* a newer format, or another sign size */
   RUNLINE_ERR_TRUNCATED = -3, /* the data is shorter than its header says */
   RUNLINE_ERR_CORRUPT = -4,   /* an operation that cannot be played */
-  RUNLINE_ERR_DEPTH = -5      /* repeats nest deeper than RUNLINE_MAX_DEPTH */
+  RUNLINE_ERR_DEPTH = -5,     /* repeats nest deeper than RUNLINE_MAX_DEPTH */
+  RUNLINE_ERR_SIZE = -6       /* more data than runline_offset reaches */
 };
 
 /* Returns the byte at `offset` of the show's data. */
-typedef uint8_t (*runline_read_fn)(const void *data, uint32_t offset);
+typedef uint8_t (*runline_read_fn)(const void *data, runline_offset offset);
 
 typedef struct {
-  uint32_t resume; /* where to go on after the repeat */
-  uint32_t end;    /* where the repeated bytes end */
+  runline_offset resume; /* where to go on after the repeat */
+  runline_offset end;    /* where the repeated bytes end */
 } runline_repeat;
 
 typedef struct {
   /* The picture: column 0 first, bit r = LED of row r from the top. */
   uint8_t frame[RUNLINE_COLUMNS];
-  uint32_t frame_count;
-  uint32_t total_ms; /* from the first frame to the last one, which stays */
   /* The rest is the player's own. */
   const void *data;
   runline_read_fn read;
-  uint32_t pos, body_end, table;
+  runline_offset pos, body, body_end;
   uint32_t frames_left;
   uint16_t ms;
   uint8_t durations, depth;
@@ -74,7 +84,7 @@ int runline_next(runline_player *p, uint16_t *ms);
 
 /* Reads bytes from memory: the hook for data in RAM (a desktop, an SD card
  * buffer). */
-uint8_t runline_read_memory(const void *data, uint32_t offset);
+uint8_t runline_read_memory(const void *data, runline_offset offset);
 
 #ifdef __cplusplus
 }

@@ -11,7 +11,7 @@
 
 static runline_player player;
 
-static uint8_t read_flash(const void *data, uint32_t offset) {
+static uint8_t read_flash(const void *data, runline_offset offset) {
   return pgm_read_byte((const uint8_t *)data + offset);
 }
 
