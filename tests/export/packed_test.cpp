@@ -1,0 +1,264 @@
+// The packed format, played back by the firmware player on the desktop:
+// exactly the C header's frames for any presses, a header a player can
+// check, and bad or cut data refused without a read outside it.
+//
+// The decoder fuzz runs RUNLINE_PACKED_FUZZ inputs (default 10000), each a
+// seeded mutation of the whole show; RUNLINE_PACKED_SEED=s replays seed s.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "export/packed.h"
+#include "export/pictures.h"
+#include "runline_player.h"
+#include "support/show_trace.h"
+
+namespace runline {
+namespace {
+
+using runline::testing::SameFrame;
+
+// Data that the player may read only through its hook; every read outside
+// it is counted.
+struct Bytes {
+  std::vector<std::uint8_t> bytes;
+  std::size_t outside = 0;
+};
+
+std::uint8_t ReadChecked(const void* data, runline_offset offset) {
+  auto* b = static_cast<Bytes*>(const_cast<void*>(data));
+  if (offset >= b->bytes.size()) {
+    ++b->outside;
+    return 0;
+  }
+  return b->bytes[offset];
+}
+
+Bytes Of(const std::string& s) { return {std::vector<std::uint8_t>(s.begin(), s.end())}; }
+
+int Open(runline_player& p, Bytes& data) {
+  return runline_open(&p, &data, static_cast<std::uint32_t>(data.bytes.size()), ReadChecked);
+}
+
+std::uint32_t Le(const std::string& s, std::size_t at, int n) {
+  std::uint32_t v = 0;
+  for (int i = n; i-- > 0;) v = v << 8 | static_cast<std::uint8_t>(s[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+class Packed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    timeline_ = new ShowTimeline(RecordTimeline({0}));
+    packed_ = new std::string(EncodePacked(*timeline_));
+  }
+  static void TearDownTestSuite() {
+    delete timeline_;
+    delete packed_;
+  }
+  static ShowTimeline* timeline_;
+  static std::string* packed_;
+};
+ShowTimeline* Packed::timeline_ = nullptr;
+std::string* Packed::packed_ = nullptr;
+
+// Plays all of `packed` and compares it with the C header's frames.
+void ExpectSameShow(const std::string& packed, const ShowTimeline& tl, const std::string& what) {
+  const FirmwareShow show = FirmwareFrames(tl);
+  Bytes data = Of(packed);
+  runline_player p;
+  ASSERT_EQ(Open(p, data), RUNLINE_OK) << what;
+  for (std::size_t i = 0; i < show.frames.size(); ++i) {
+    std::uint16_t ms = 1;
+    ASSERT_EQ(runline_next(&p, &ms), RUNLINE_FRAME) << what << ": frame " << i;
+    Frame got;
+    std::copy(p.frame, p.frame + RUNLINE_COLUMNS, got.begin());
+    ASSERT_TRUE(SameFrame(*show.frames[i].frame, got)) << what << ": frame " << i;
+    ASSERT_EQ(ms, show.frames[i].ms) << what << ": frame " << i;
+  }
+  std::uint16_t ms = 0;
+  EXPECT_EQ(runline_next(&p, &ms), RUNLINE_END) << what;
+  EXPECT_EQ(runline_next(&p, &ms), RUNLINE_END) << what << ": the end stays";
+  EXPECT_EQ(data.outside, 0u) << what;
+}
+
+TEST_F(Packed, PlaysTheCHeadersFramesForAnyPresses) {
+  ExpectSameShow(*packed_, *timeline_, "the whole show");
+  // Cut short at once, mid-effect, twice within a tick, at the show's end,
+  // and a pause past 16 bits of milliseconds after the end.
+  for (const std::vector<std::int64_t>& presses :
+       std::vector<std::vector<std::int64_t>>{{0, 0}, {0, 30000}, {0, 5000, 5003, 60000}, {0, 107905},
+                                             {0, 200000}}) {
+    std::string what = "presses";
+    for (std::int64_t t : presses) what += " " + std::to_string(t);
+    const ShowTimeline tl = RecordTimeline(presses);
+    ExpectSameShow(EncodePacked(tl), tl, what);
+  }
+}
+
+TEST_F(Packed, HeaderNamesTheFormatAndTheShow) {
+  const std::string& s = *packed_;
+  EXPECT_EQ(s.substr(0, 4), "RLPK");
+  EXPECT_EQ(s[4], 1) << "version";
+  EXPECT_EQ(s[5], 96) << "columns";
+  EXPECT_LE(s[6], RUNLINE_MAX_DEPTH);
+  EXPECT_EQ(Le(s, 8, 4), 2862u) << "frames, as many as the C header's";
+  EXPECT_EQ(Le(s, 12, 4), 107905u) << "ms until the last frame";
+  EXPECT_EQ(Le(s, 16, 4), s.size() - 20 - 2 * static_cast<std::size_t>(s[7])) << "body length";
+}
+
+TEST_F(Packed, CHeaderHoldsTheBytesInFlashOnAvr) {
+  const std::string h = PackedCHeader("RL\x01");
+  EXPECT_NE(h.find("#define RUNLINE_SHOW_SIZE 3u"), std::string::npos) << h;
+  EXPECT_NE(h.find("runline_show[RUNLINE_SHOW_SIZE] RUNLINE_PROGMEM = {\n  0x52,0x4c,0x01\n};"), std::string::npos)
+      << h;
+  EXPECT_NE(h.find("#define RUNLINE_PROGMEM PROGMEM"), std::string::npos) << h;
+}
+
+TEST_F(Packed, RefusesWhatItCannotPlay) {
+  auto with = [&](std::size_t at, char byte) {
+    std::string s = *packed_;
+    s[at] = byte;
+    return s;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    int error;
+  } cases[] = {
+      {"empty", "", RUNLINE_ERR_MAGIC},
+      {"another file", "GIF89a" + std::string(30, '\0'), RUNLINE_ERR_MAGIC},
+      {"the magic alone", "RLPK", RUNLINE_ERR_TRUNCATED},
+      {"a later version", with(4, 2), RUNLINE_ERR_VERSION},
+      {"another sign width", with(5, 64), RUNLINE_ERR_VERSION},
+      {"deeper repeats than the player's", with(6, RUNLINE_MAX_DEPTH + 1), RUNLINE_ERR_DEPTH},
+      {"16 durations", with(7, 16), RUNLINE_ERR_CORRUPT},
+      {"a body longer than the data", with(19, 1), RUNLINE_ERR_TRUNCATED},
+  };
+  for (const auto& c : cases) {
+    Bytes data = Of(c.bytes);
+    runline_player p;
+    EXPECT_EQ(Open(p, data), c.error) << c.what;
+    std::uint16_t ms = 0;
+    EXPECT_EQ(runline_next(&p, &ms), c.error) << c.what << ": next repeats the error";
+    EXPECT_EQ(data.outside, 0u) << c.what;
+  }
+  // Every cut of the data is seen at once.
+  for (std::size_t n = 0; n < packed_->size(); ++n) {
+    Bytes data = Of(packed_->substr(0, n));
+    runline_player p;
+    ASSERT_LT(Open(p, data), 0) << "cut to " << n << " bytes";
+    ASSERT_EQ(data.outside, 0u) << "cut to " << n << " bytes";
+  }
+}
+
+std::string Times(const std::string& s, int n) {
+  std::string out;
+  while (n-- > 0) out += s;
+  return out;
+}
+
+TEST_F(Packed, BadOperationsAreErrors) {
+  // A one-frame show with this body.
+  auto show = [](const std::string& body) {
+    std::string s = "RLPK\x01\x60\x01";
+    s += '\0';
+    s += std::string("\x01\0\0\0\0\0\0\0", 8);
+    s += static_cast<char>(body.size());
+    s += std::string(3, '\0');
+    return s + body;
+  };
+  const struct {
+    const char* what;
+    std::string body;
+    int result;
+  } cases[] = {
+      {"a literal of the whole sign", "\x91" + std::string(96, '\x7f'), RUNLINE_FRAME},
+      {"no operation", "", RUNLINE_ERR_CORRUPT},
+      {"a frame that never ends", "\x01", RUNLINE_ERR_CORRUPT},
+      {"the eighth kind", "\xf1", RUNLINE_ERR_CORRUPT},
+      {"a skip past the last column", std::string("\x80\x61", 2), RUNLINE_ERR_CORRUPT},
+      {"a literal cut short", "\x93\x01\x02", RUNLINE_ERR_CORRUPT},
+      {"a scroll from beyond the sign", std::string("\xb0\x60", 2), RUNLINE_ERR_CORRUPT},
+      {"a shift from left of the sign", std::string("\xc1\xff", 2), RUNLINE_ERR_CORRUPT},
+      {"a shift by nothing", std::string("\xc1\x00", 2), RUNLINE_ERR_CORRUPT},
+      {"a duration not in the table", "\xd1", RUNLINE_ERR_CORRUPT},
+      {"a number of six bytes", "\x80\xff\xff\xff\xff\xff\x01", RUNLINE_ERR_CORRUPT},
+      {"a repeat of what follows", std::string("\x62\x00\x81", 3), RUNLINE_ERR_CORRUPT},
+      {"a repeat before the body", std::string("\x01\x01\x62\x05", 4), RUNLINE_ERR_CORRUPT},
+      {"a repeat of itself", std::string("\x01\x01\x62\x01", 4), RUNLINE_ERR_CORRUPT},
+      {"a repeat that ends the frame", std::string("\x01\x01\xe2\x02", 4), RUNLINE_ERR_CORRUPT},
+      // Each repeats the one before it.
+      {"a repeat nine deep", "\x01\x01" + Times("\x62\x02", 9) + "\x81", RUNLINE_ERR_DEPTH},
+      {"eight deep", "\x01\x01" + Times("\x62\x02", 8) + "\x81", RUNLINE_FRAME},
+      // Each repeats all before it: 255 operations without a frame.
+      {"repeats that never finish a frame", "\x50\x05\x62\x02\x64\x04\x66\x06\x68\x08\x6a\x0a\x6c\x0c\x6e\x0e\x81",
+       RUNLINE_ERR_CORRUPT},
+      {"a frame of 127 operations", "\x50\x05\x62\x02\x64\x04\x66\x06\x68\x08\x6a\x0a\x6c\x0c\x81",
+       RUNLINE_FRAME},
+  };
+  for (const auto& c : cases) {
+    Bytes data = Of(show(c.body));
+    runline_player p;
+    ASSERT_EQ(Open(p, data), RUNLINE_OK) << c.what;
+    std::uint16_t ms = 0;
+    EXPECT_EQ(runline_next(&p, &ms), c.result) << c.what;
+    EXPECT_EQ(data.outside, 0u) << c.what;
+  }
+}
+
+std::uint64_t EnvNumber(const char* name, std::uint64_t otherwise) {
+  const char* v = std::getenv(name);
+  return v ? std::strtoull(v, nullptr, 10) : otherwise;
+}
+
+// Flips bits, overwrites, cuts, inserts and copies stretches of the show.
+std::string Mutated(std::string s, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  for (std::size_t k = 1 + pick(4); k-- > 0 && !s.empty();) {
+    // The header is small: hit it often.
+    const std::size_t at = pick(3) == 0 ? pick(std::min<std::size_t>(s.size(), 24)) : pick(s.size());
+    switch (pick(5)) {
+      case 0: s[at] = static_cast<char>(s[at] ^ (1 << pick(8))); break;
+      case 1: s[at] = static_cast<char>(rng()); break;
+      case 2: s.resize(at); break;
+      case 3: s.insert(at, 1 + pick(8), static_cast<char>(rng())); break;
+      default: {
+        const std::size_t from = pick(s.size()), n = std::min(1 + pick(64), s.size() - std::max(from, at));
+        s.replace(at, n, s.substr(from, n));
+      }
+    }
+  }
+  return s;
+}
+
+TEST_F(Packed, MutatedShowsNeverReadOutsideTheData) {
+  std::vector<std::uint64_t> seeds;
+  if (const std::uint64_t one = EnvNumber("RUNLINE_PACKED_SEED", 0)) {
+    seeds.push_back(one);
+  } else {
+    for (std::uint64_t seed = 1; seed <= EnvNumber("RUNLINE_PACKED_FUZZ", 10000); ++seed) seeds.push_back(seed);
+  }
+  std::size_t played = 0, refused = 0;
+  for (const std::uint64_t seed : seeds) {
+    Bytes data = Of(Mutated(*packed_, seed));
+    runline_player p;
+    int r = Open(p, data);
+    // A mutation may make the show longer; 20000 frames are enough to look.
+    for (int frames = 0; r == RUNLINE_OK && frames < 20000; ++frames) {
+      std::uint16_t ms = 0;
+      r = runline_next(&p, &ms);
+      if (r == RUNLINE_FRAME) r = RUNLINE_OK;
+    }
+    ASSERT_EQ(data.outside, 0u) << "seed " << seed << " (RUNLINE_PACKED_SEED=" << seed << " replays it)";
+    (r < 0 ? refused : played) += 1;
+  }
+  std::printf("%zu mutated shows: %zu refused, %zu played to their end\n", seeds.size(), refused, played);
+}
+
+}  // namespace
+}  // namespace runline
