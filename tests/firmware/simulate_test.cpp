@@ -1,0 +1,165 @@
+// The C player on a simulated ATmega328P (firmware/simulate) against
+// runline-export --format c: the same frames and durations, for the whole
+// show and for press schedules.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "matrix/columns.h"
+#include "support/show_trace.h"
+
+namespace runline {
+namespace {
+
+namespace fs = std::filesystem;
+using runline::testing::SameFrame;
+
+struct Result {
+  int status = -1;
+  std::string out;
+};
+
+Result Shell(const std::string& cmd) {
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 65536> buf{};
+  std::size_t n = 0;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+struct TimedFrame {
+  unsigned ms = 0;
+  Frame frame{};
+};
+
+Frame FromHex(const std::string& hex) {
+  Frame f{};
+  for (std::size_t i = 0; i < f.size() && 2 * i + 1 < hex.size(); ++i) {
+    f[i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  }
+  return f;
+}
+
+// The frames and durations of a --format c header.
+std::vector<TimedFrame> ReadCHeader(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<TimedFrame> frames;
+  std::string line;
+  bool inMs = false;
+  std::size_t nextMs = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("  {0x", 0) == 0) {
+      TimedFrame f;
+      std::string hex;
+      for (std::size_t at = line.find("0x"); at != std::string::npos && hex.size() < 192;
+           at = line.find("0x", at + 4)) {
+        hex += line.substr(at + 2, 2);
+      }
+      f.frame = FromHex(hex);
+      frames.push_back(f);
+    } else if (line.find("runline_frame_ms[") != std::string::npos) {
+      inMs = true;
+    } else if (inMs && line.rfind("  ", 0) == 0) {
+      std::istringstream numbers(line);
+      std::string n;
+      while (std::getline(numbers, n, ',')) {
+        if (n.find_first_not_of(' ') != std::string::npos && nextMs < frames.size()) {
+          frames[nextMs++].ms = static_cast<unsigned>(std::stoul(n));
+        }
+      }
+    }
+  }
+  EXPECT_EQ(nextMs, frames.size()) << file;
+  return frames;
+}
+
+class Simulate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("runline-simulate-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Result Simulated(const std::string& file) {
+    return Shell(std::string("RUNLINE_SIM_DIR=") + RUNLINE_SIM_DIR + " " + RUNLINE_SIMULATE + " " + file +
+               " 2>" + (dir_ / "stderr.txt").string());
+  }
+  std::string Stderr() const {
+    std::ifstream e(dir_ / "stderr.txt");
+    std::stringstream ss;
+    ss << e.rdbuf();
+    return ss.str();
+  }
+  fs::path dir_;
+};
+
+TEST_F(Simulate, PlaysTheFramesOfTheCHeaderOnTheAtmega) {
+  // The whole show; cut short mid-effect; twice within a few ticks; and a
+  // wait past 16 bits of milliseconds after the end.
+  for (const char* presses : {"0", "0,30000", "0,5000,5003,60000", "0,200000"}) {
+    const std::string h = (dir_ / "show.h").string(), bin = (dir_ / "show.bin").string();
+    const std::string exporter = std::string(RUNLINE_EXPORT_BIN) + " --press-at " + presses;
+    ASSERT_EQ(Shell(exporter + " --format c -o " + h).status, 0) << presses;
+    ASSERT_EQ(Shell(exporter + " --format packed -o " + bin).status, 0) << presses;
+    const std::vector<TimedFrame> want = ReadCHeader(h);
+    ASSERT_GT(want.size(), 100u) << presses;
+
+    const Result r = Simulated(bin);
+    ASSERT_EQ(r.status, 0) << presses << ": " << Stderr();
+    std::istringstream lines(r.out);
+    std::string line;
+    std::size_t n = 0;
+    std::vector<std::string> figures;
+    while (std::getline(lines, line)) {
+      if (line.rfind("# ", 0) == 0) {
+        figures.push_back(line.substr(2, line.find(' ', 2) - 2));
+        continue;
+      }
+      ASSERT_TRUE(figures.empty()) << presses << ": a frame after the figures: " << line;
+      ASSERT_LT(n, want.size()) << presses << ": more frames than the C header's";
+      const std::size_t space = line.find(' ');
+      ASSERT_EQ(line.size(), space + 1 + 192) << presses << ": " << line;
+      ASSERT_EQ(line.find_first_not_of("0123456789abcdef", space + 1), std::string::npos) << line;
+      ASSERT_EQ(std::stoul(line.substr(0, space)), want[n].ms) << presses << ": frame " << n;
+      ASSERT_TRUE(SameFrame(want[n].frame, FromHex(line.substr(space + 1)))) << presses << ": frame " << n;
+      ++n;
+    }
+    EXPECT_EQ(n, want.size()) << presses;
+    EXPECT_EQ(figures, (std::vector<std::string>{"flash_bytes", "ram_bytes", "max_decode_cycles"})) << presses;
+  }
+}
+
+TEST_F(Simulate, RefusesWhatIsNoShow) {
+  const fs::path bad = dir_ / "bad.bin";
+  std::ofstream(bad) << "RLPK\x02 not this version";
+  const struct {
+    std::string file;
+    int status;
+  } cases[] = {{(dir_ / "missing.bin").string(), 2}, {bad.string(), 1}};
+  for (const auto& c : cases) {
+    const Result r = Simulated(c.file);
+    EXPECT_EQ(r.status, c.status) << c.file;
+    EXPECT_TRUE(r.out.empty()) << c.file;
+    const std::string err = Stderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("simulate: ", 0), 0u) << err;
+  }
+}
+
+}  // namespace
+}  // namespace runline
