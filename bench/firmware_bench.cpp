@@ -1,0 +1,95 @@
+// The show on an Arduino Uno: the five figures of the packed format and its
+// player, against their goals.
+//
+//   runline-bench-firmware
+// Runs runline-export, firmware/simulate and the MAX7219 example's make.
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "export/packed.h"
+#include "export/pictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  std::array<char, 65536> buf{};
+  std::size_t n = 0;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  const int raw = pclose(p);
+  if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+    std::fprintf(stderr, "runline-bench-firmware: failed: %s\n", cmd.c_str());
+    std::exit(1);
+  }
+  return out;
+}
+
+// The number after `key` in `text`.
+long NumberAfter(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) {
+    std::fprintf(stderr, "runline-bench-firmware: no \"%s\" in:\n%s\n", key.c_str(), text.c_str());
+    std::exit(1);
+  }
+  return std::strtol(text.c_str() + at + key.size(), nullptr, 10);
+}
+
+void Row(const char* figure, long value, const char* unit, long goal, const std::string& beside = "") {
+  std::printf("%-44s %8ld %-7s goal <= %-6ld %s  %s\n", figure, value, unit, goal, value <= goal ? "met" : "MISSED",
+              beside.c_str());
+}
+
+}  // namespace
+
+int main() {
+  using namespace runline;
+  const fs::path dir = fs::temp_directory_path() / ("runline-bench-firmware-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+
+  const ShowTimeline tl = RecordTimeline({0});
+  const FirmwareShow show = FirmwareFrames(tl);
+  std::string raw;
+  for (const TimedFrame& f : show.frames) raw.append(f.frame->begin(), f.frame->end());
+  for (const TimedFrame& f : show.frames) raw += {static_cast<char>(f.ms & 0xFF), static_cast<char>(f.ms >> 8)};
+  uLongf zipped = compressBound(static_cast<uLong>(raw.size()));
+  std::string zbuf(zipped, '\0');
+  compress2(reinterpret_cast<Bytef*>(zbuf.data()), &zipped, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), 9);
+
+  // The exporter's own file, as a user gets it.
+  const std::string bin = (dir / "show.bin").string();
+  Output(std::string(RUNLINE_EXPORT_BIN) + " --format packed -o " + bin);
+  const long packed = static_cast<long>(fs::file_size(bin));
+  const std::string sim = Output(std::string("RUNLINE_SIM_DIR=") + (dir / "sim").string() + " " +
+                                 RUNLINE_SOURCE_DIR "/firmware/simulate " + bin + " | grep '^#'");
+  const std::string make = Output("make -s -C " RUNLINE_SOURCE_DIR "/firmware/examples/max7219 O=" +
+                                  (dir / "example").string() + " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
+  fs::remove_all(dir);
+
+  const long ramTotal = NumberAfter(sim, "# ram_bytes ");
+  std::printf("The whole show: %zu frames, %lld ms; ATmega328P at 16 MHz in simavr\n", show.frames.size(),
+              static_cast<long long>(show.totalMs));
+  Row("packed show (bytes)", packed, "bytes", 12 * 1024,
+      "raw " + std::to_string(raw.size()) + ", zlib -9 " + std::to_string(zipped) + "; stretch goal 8192 " +
+          (packed <= 8192 ? "met" : "missed"));
+  Row("player code on AVR (flash)", NumberAfter(sim, "# flash_bytes "), "bytes", 2048);
+  Row("player RAM besides the 96-byte frame", ramTotal - 96, "bytes", 128,
+      "state " + std::to_string(NumberAfter(sim, " state ")) + " + stack " + std::to_string(NumberAfter(sim, " stack ")));
+  Row("slowest frame's decode (ATmega328P cycles)", NumberAfter(sim, "# max_decode_cycles "), "cycles", 32000);
+  Row("MAX7219 example with the whole show (flash)", NumberAfter(make, "Program:"), "bytes", 16384);
+  return 0;
+}
