@@ -127,17 +127,23 @@ std::vector<std::uint16_t> DurationTable(const FirmwareShow& show) {
 // Every frame's operations in order; the last operation of a frame ends it.
 std::vector<std::string> ShowOps(const FirmwareShow& show, const std::vector<std::uint16_t>& table) {
   std::vector<std::string> ops;
+  // A show pressed again changes its pictures the same way again.
+  std::unordered_map<std::string, std::vector<std::string>> known;
   Frame prev{};
   std::uint16_t ms = 0;
   for (std::size_t i = 0; i < show.frames.size(); ++i) {
     const TimedFrame& f = show.frames[i];
-    std::vector<std::string> frameOps = FrameOps(prev, *f.frame);
+    std::string change(prev.begin(), prev.end());
+    change.append(f.frame->begin(), f.frame->end());
+    auto [it, added] = known.try_emplace(std::move(change));
+    if (added) it->second = FrameOps(prev, *f.frame);
+    std::vector<std::string> frameOps = it->second;
     const bool last = i + 1 == show.frames.size();  // its duration is 0 anyway
     if ((!last && f.ms != ms) || frameOps.empty()) {
-      const auto it = std::find(table.begin(), table.end(), f.ms);
+      const auto entry = std::find(table.begin(), table.end(), f.ms);
       std::string op = Op(kDuration, 0);
-      if (it != table.end()) {
-        op = Op(kDuration, static_cast<std::uint32_t>(it - table.begin() + 1));
+      if (entry != table.end()) {
+        op = Op(kDuration, static_cast<std::uint32_t>(entry - table.begin() + 1));
       } else {
         op.resize(1);
         PutNumber(op, f.ms);

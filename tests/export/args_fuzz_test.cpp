@@ -140,7 +140,8 @@ class ArgGenerator {
   // GIFs take long at large scales: the program gets them from ProgramArgs only.
   std::string Format() {
     if (OneIn(8)) return Junk();
-    return program_ ? Of<std::string>({"trace", "png", "c"}) : Of<std::string>({"trace", "png", "gif", "c"});
+    return program_ ? Of<std::string>({"trace", "png", "c", "packed"})
+                    : Of<std::string>({"trace", "png", "gif", "c", "packed"});
   }
 
   std::vector<std::string> Args() {
@@ -153,7 +154,7 @@ class ArgGenerator {
   // Arguments the program can finish quickly: short GIFs at small scales.
   std::vector<std::string> ProgramArgs() {
     std::vector<std::vector<std::string>> options;
-    const std::string format = Of<std::string>({"trace", "png", "gif", "c"});
+    const std::string format = Of<std::string>({"trace", "png", "gif", "c", "packed"});
     options.push_back({"--format", format});
     if (!OneIn(3)) options.push_back({"--press-at", PressList()});
     if (format == "png") options.push_back({"--at", Moment()});

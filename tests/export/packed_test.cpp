@@ -6,8 +6,17 @@
 // seeded mutation of the whole show; RUNLINE_PACKED_SEED=s replays seed s.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -258,6 +267,65 @@ TEST_F(Packed, MutatedShowsNeverReadOutsideTheData) {
     (r < 0 ? refused : played) += 1;
   }
   std::printf("%zu mutated shows: %zu refused, %zu played to their end\n", seeds.size(), refused, played);
+}
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+// runline-export with these arguments, in a shell.
+Ran Export(const std::string& args, const std::filesystem::path& dir) {
+  const std::filesystem::path err = dir / "stderr.txt";
+  Ran r;
+  FILE* p = popen((std::string(RUNLINE_EXPORT_BIN) + " " + args + " 2>" + err.string()).c_str(), "r");
+  if (!p) return r;
+  std::array<char, 65536> buf{};
+  std::size_t n = 0;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream e(err);
+  std::stringstream ss;
+  ss << e.rdbuf();
+  r.err = ss.str();
+  std::filesystem::remove(err);
+  return r;
+}
+
+std::string Contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST_F(Packed, ExporterWritesTheBytesRawToAFileOrAPipeAndAsACHeader) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("runline-packed-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string bin = (dir / "show.bin").string(), h = (dir / "show.h").string();
+  ASSERT_EQ(Export("--format packed -o " + bin, dir).status, 0);
+  EXPECT_EQ(Contents(bin), *packed_);
+  const Ran piped = Export("--format packed -o - | cat", dir);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, *packed_);
+  ASSERT_EQ(Export("--format packed -o " + h, dir).status, 0);
+  EXPECT_EQ(Contents(h), PackedCHeader(*packed_));
+  const Ran presses = Export("--format packed --press-at 0,30000 -o -", dir);
+  EXPECT_EQ(presses.out, EncodePacked(RecordTimeline({0, 30000})));
+
+  // Like --format c: a file is needed, and at most a day of changes.
+  const std::string out = (dir / "refused.bin").string();
+  for (const std::string& args : {std::string("--format packed"), "--format packed --at 5 -o " + out,
+                                  "--format packed --press-at 0,100000000 -o " + out}) {
+    const Ran r = Export(args, dir);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << args;
+    EXPECT_FALSE(fs::exists(out)) << args;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
