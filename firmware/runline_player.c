@@ -79,7 +79,12 @@ int runline_next(runline_player *p, uint16_t *ms) {
     int8_t offset = 1;
     uint32_t n;
     runline_offset at;
-    while (p->depth && p->pos == p->repeats[p->depth - 1].end) p->pos = p->repeats[--p->depth].resume;
+    /* Back from the repeats that are done; one that ends inside an
+     * operation is corrupt. */
+    while (p->depth && p->pos >= p->repeats[p->depth - 1].end) {
+      if (p->pos > p->repeats[p->depth - 1].end) goto corrupt;
+      p->pos = p->repeats[--p->depth].resume;
+    }
     at = p->pos;
     if (++ops == MAX_OPS_PER_FRAME || !next_byte(p, &op)) goto corrupt;
     kind = (uint8_t)((op >> 4) & 7);

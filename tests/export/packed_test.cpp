@@ -200,6 +200,8 @@ TEST_F(Packed, BadOperationsAreErrors) {
       {"a repeat before the body", std::string("\x01\x01\x62\x05", 4), RUNLINE_ERR_CORRUPT},
       {"a repeat of itself", std::string("\x01\x01\x62\x01", 4), RUNLINE_ERR_CORRUPT},
       {"a repeat that ends the frame", std::string("\x01\x01\xe2\x02", 4), RUNLINE_ERR_CORRUPT},
+      {"a repeat that ends inside a literal", std::string("\x12\x01\x01\x62\x03\x81", 6), RUNLINE_ERR_CORRUPT},
+      {"a repeat of a whole literal", std::string("\x12\x01\x01\x63\x03\x81", 6), RUNLINE_FRAME},
       // Each repeats the one before it.
       {"a repeat nine deep", "\x01\x01" + Times("\x62\x02", 9) + "\x81", RUNLINE_ERR_DEPTH},
       {"eight deep", "\x01\x01" + Times("\x62\x02", 8) + "\x81", RUNLINE_FRAME},
