@@ -108,6 +108,24 @@ TEST_F(Packed, PlaysTheCHeadersFramesForAnyPresses) {
   }
 }
 
+TEST_F(Packed, PlaysTheCHeadersFramesForSeededPresses) {
+  // Up to six presses anywhere in the first four minutes, some within a
+  // tick of each other.
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    std::mt19937_64 rng(seed);
+    std::vector<std::int64_t> presses{0};
+    for (std::uint64_t n = rng() % 6; n-- > 0;) {
+      presses.push_back(rng() % 3 == 0 ? presses.back() + static_cast<std::int64_t>(rng() % 25)
+                                       : static_cast<std::int64_t>(rng() % 240000));
+    }
+    std::sort(presses.begin(), presses.end());
+    std::string what = "seed " + std::to_string(seed) + ": presses";
+    for (std::int64_t t : presses) what += " " + std::to_string(t);
+    const ShowTimeline tl = RecordTimeline(presses);
+    ExpectSameShow(EncodePacked(tl), tl, what);
+  }
+}
+
 TEST_F(Packed, HeaderNamesTheFormatAndTheShow) {
   const std::string& s = *packed_;
   EXPECT_EQ(s.substr(0, 4), "RLPK");
