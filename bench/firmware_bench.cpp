@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Output(const std::string& cmd) {
+std::string CommandOutput(const std::string& cmd) {
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return out;
@@ -72,11 +72,11 @@ int main() {
 
   // The exporter's own file, as a user gets it.
   const std::string bin = (dir / "show.bin").string();
-  Output(std::string(RUNLINE_EXPORT_BIN) + " --format packed -o " + bin);
+  CommandOutput(std::string(RUNLINE_EXPORT_BIN) + " --format packed -o " + bin);
   const long packed = static_cast<long>(fs::file_size(bin));
-  const std::string sim = Output(std::string("RUNLINE_SIM_DIR=") + (dir / "sim").string() + " " +
+  const std::string sim = CommandOutput(std::string("RUNLINE_SIM_DIR=") + (dir / "sim").string() + " " +
                                  RUNLINE_SOURCE_DIR "/firmware/simulate " + bin + " | grep '^#'");
-  const std::string make = Output("make -s -C " RUNLINE_SOURCE_DIR "/firmware/examples/max7219 O=" +
+  const std::string make = CommandOutput("make -s -C " RUNLINE_SOURCE_DIR "/firmware/examples/max7219 O=" +
                                   (dir / "example").string() + " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
   fs::remove_all(dir);
 

@@ -133,7 +133,7 @@ int runline_next(runline_player *p, uint16_t *ms) {
     }
     if (op & 0x80) {
       --p->frames_left;
-      *ms = p->frames_left ? p->ms : 0;
+      *ms = p->ms;
       return RUNLINE_FRAME;
     }
   }

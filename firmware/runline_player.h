@@ -78,8 +78,9 @@ typedef struct {
 int runline_open(runline_player *p, const void *data, uint32_t size, runline_read_fn read);
 
 /* Decodes the next frame into p->frame and its duration into *ms (0 for the
- * last frame, which stays): RUNLINE_FRAME, RUNLINE_END after the last frame,
- * or an error (negative), which every later call returns again. */
+ * last frame of a whole show, which stays): RUNLINE_FRAME, RUNLINE_END after
+ * the last frame, or an error (negative), which every later call returns
+ * again. */
 int runline_next(runline_player *p, uint16_t *ms);
 
 /* Reads bytes from memory: the hook for data in RAM (a desktop, an SD card

@@ -138,8 +138,7 @@ std::vector<std::string> ShowOps(const FirmwareShow& show, const std::vector<std
     auto [it, added] = known.try_emplace(std::move(change));
     if (added) it->second = FrameOps(prev, *f.frame);
     std::vector<std::string> frameOps = it->second;
-    const bool last = i + 1 == show.frames.size();  // its duration is 0 anyway
-    if ((!last && f.ms != ms) || frameOps.empty()) {
+    if (f.ms != ms || frameOps.empty()) {
       const auto entry = std::find(table.begin(), table.end(), f.ms);
       std::string op = Op(kDuration, 0);
       if (entry != table.end()) {

@@ -106,6 +106,10 @@ TEST_F(Packed, PlaysTheCHeadersFramesForAnyPresses) {
     const ShowTimeline tl = RecordTimeline(presses);
     ExpectSameShow(EncodePacked(tl), tl, what);
   }
+  // A part of the show: its last frame lasts until the part's end.
+  const ShowTimeline part = PartOf(*timeline_, 10000, 20000);
+  ASSERT_EQ(FirmwareFrames(part).frames.back().ms, *part.endsAt - part.changes.back().t);
+  ExpectSameShow(EncodePacked(part), part, "10 to 20 s");
 }
 
 TEST_F(Packed, PlaysTheCHeadersFramesForSeededPresses) {

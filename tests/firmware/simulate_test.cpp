@@ -109,15 +109,16 @@ class Simulate : public ::testing::Test {
 };
 
 TEST_F(Simulate, PlaysTheFramesOfTheCHeaderOnTheAtmega) {
-  // The whole show; cut short mid-effect; twice within a few ticks; and a
-  // wait past 16 bits of milliseconds after the end.
-  for (const char* presses : {"0", "0,30000", "0,5000,5003,60000", "0,200000"}) {
+  // The whole show; cut short mid-effect; twice within a few ticks; a wait
+  // past 16 bits of milliseconds after the end; and one effect alone.
+  for (const char* presses : {"--press-at 0", "--press-at 0,30000", "--press-at 0,5000,5003,60000",
+                              "--press-at 0,200000", "--effect 7"}) {
     const std::string h = (dir_ / "show.h").string(), bin = (dir_ / "show.bin").string();
-    const std::string exporter = std::string(RUNLINE_EXPORT_BIN) + " --press-at " + presses;
+    const std::string exporter = std::string(RUNLINE_EXPORT_BIN) + " " + presses;
     ASSERT_EQ(Shell(exporter + " --format c -o " + h).status, 0) << presses;
     ASSERT_EQ(Shell(exporter + " --format packed -o " + bin).status, 0) << presses;
     const std::vector<TimedFrame> want = ReadCHeader(h);
-    ASSERT_GT(want.size(), 100u) << presses;
+    ASSERT_GT(want.size(), 50u) << presses;
 
     const Result r = Simulated(bin);
     ASSERT_EQ(r.status, 0) << presses << ": " << Stderr();
