@@ -122,8 +122,9 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   onlyFor(o.scale != 1 && o.format != "png" && o.format != "gif", "--scale", "png and gif");
   onlyFor((o.from || o.to) && o.format != "gif", "--from and --to", "gif");
   // A format added later must choose what --effect means for it.
-  onlyFor(o.effects && o.format != "trace" && o.format != "gif" && o.format != "c" && o.format != "png", "--effect",
-          "trace, gif, c and png");
+  onlyFor(o.effects && o.format != "trace" && o.format != "gif" && o.format != "c" && o.format != "png" &&
+              o.format != "packed",
+          "--effect", "trace, gif, c, packed and png");
   if (o.effects) {
     // The effects' moments are those of the show started once at 0.
     if (pressesGiven) throw UsageError("--effect plays the show pressed once at 0; leave out --press-at");
