@@ -60,14 +60,18 @@ void WriteTrace(const ExportOptions& o, ByteSink& out) {
 void ShowProgress(std::size_t done, std::size_t total) {
   static const bool terminal = isatty(STDERR_FILENO);
   if (!terminal || (done % 64 != 0 && done != total)) return;
-  std::fprintf(stderr, "\rrunline-export: frame %zu of %zu", done, total);
+  std::fprintf(stderr, "\rrunline-export: picture %zu of %zu", done, total);
   if (done == total) std::fputc('\n', stderr);
 }
 
-void ExportGif(const ExportOptions& o, const ShowTimeline& tl, ByteSink& out) {
+// Played twice: once for the show's length, which the range needs, then for
+// its pictures, each written out as it comes, so that memory stays flat
+// however many shows the GIF holds.
+void ExportGif(const ExportOptions& o, ByteSink& out) {
+  const std::int64_t lastTick = PlayPictures(o.presses, [](std::int64_t, const Frame&) {});
   GifRange range;
   range.from = o.from.value_or(0);
-  range.to = o.to.value_or(tl.lastTick);
+  range.to = o.to.value_or(lastTick);
   range.holdLast = !o.to;
   if (o.effects) {
     // The pictures from the span's first moment until the next effect's
@@ -86,7 +90,9 @@ void ExportGif(const ExportOptions& o, const ShowTimeline& tl, ByteSink& out) {
     throw UsageError("--format gif: " + std::to_string(range.from) + " to " + std::to_string(range.to) +
                      " ms is longer than a day; choose a part with --from and --to");
   }
-  WriteGif(tl, range, o.scale, out, ShowProgress);
+  GifWriter gif(range, o.scale, out, ShowProgress);
+  PlayPictures(o.presses, [&](std::int64_t t, const Frame& frame) { gif.Picture(t, frame); });
+  gif.Finish();
 }
 
 // The C header, or the packed show: its bytes, or a C header of them when
@@ -102,6 +108,7 @@ void WriteFirmware(const ExportOptions& o, const ShowTimeline& tl, ByteSink& out
 }
 
 void WritePictures(const ExportOptions& o, ByteSink& out) {
+  if (o.format == "gif") return ExportGif(o, out);
   const ShowTimeline tl = RecordTimeline(o.presses);
   if (o.format == "png") {
     const std::int64_t at = *o.at + (o.effects ? SpanOfEffect(o.effects->first).startMs : 0);
@@ -109,8 +116,6 @@ void WritePictures(const ExportOptions& o, ByteSink& out) {
   } else if ((o.format == "c" || o.format == "packed") && o.effects) {
     const Span span = SpanOf(*o.effects);
     WriteFirmware(o, PartOf(tl, span.from, span.toTheEnd ? std::nullopt : std::optional(span.to)), out);
-  } else if (o.format == "gif") {
-    ExportGif(o, tl, out);
   } else {
     // The frames before the last change; long pauses take a frame per 65.5 s.
     if (tl.changes.back().t > kMaxPictureSpanMs) {

@@ -31,28 +31,6 @@ std::vector<std::uint8_t> IndexedPicture(const Frame& frame) {
   return out;
 }
 
-struct GifFrame {
-  const Frame* frame;
-  int delayCs;
-};
-
-// The pictures at every step of the range, equal neighbours merged.
-std::vector<GifFrame> GifFrames(const ShowTimeline& timeline, const GifRange& range) {
-  std::vector<GifFrame> frames;
-  auto add = [&](const Frame& f, int cs) {
-    if (!frames.empty() && *frames.back().frame == f && frames.back().delayCs + cs <= kMaxGifDelayCs) {
-      frames.back().delayCs += cs;
-    } else {
-      frames.push_back({&f, cs});
-    }
-  };
-  for (std::int64_t t = range.from; t <= range.to; t += kGifStepMs) {
-    add(PictureAt(timeline, t), static_cast<int>(kGifStepMs / 10));
-  }
-  if (range.holdLast) add(PictureAt(timeline, range.to), kHoldLastCs);
-  return frames;
-}
-
 // giflib's output: the sink, and the error it raised, which must not cross
 // the C library; giflib reports a short write and we raise it again.
 struct GifSink {
@@ -133,32 +111,30 @@ std::string EncodePng(const Frame& frame, int scale) {
   return out;
 }
 
-void WriteGif(const ShowTimeline& timeline, const GifRange& range, int scale, ByteSink& out,
-              const std::function<void(std::size_t, std::size_t)>& progress) {
-  const std::vector<GifFrame> frames = GifFrames(timeline, range);
-  const int w = kImageWidth * scale;
-  const int h = kImageHeight * scale;
-  GifSink sink{&out, nullptr};
-  int err = 0;
-  std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&sink, WriteToSink, &err));
-  if (!gif) throw std::runtime_error(std::string("GIF encoder: ") + GifErrorString(err));
-  EGifSetGifVersion(gif.get(), true);
+// The GIF being written: giflib's handle and what the image shows so far.
+struct GifWriter::Encoder {
+  Encoder(ByteSink& out, int scale) : sink{&out, nullptr}, scale(scale) {
+    int err = 0;
+    gif.reset(EGifOpen(&sink, WriteToSink, &err));
+    if (!gif) throw std::runtime_error(std::string("GIF encoder: ") + GifErrorString(err));
+    EGifSetGifVersion(gif.get(), true);
+    const GifColorType colors[2] = {{0, 0, 0}, {255, 0, 0}};
+    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> palette(GifMakeMapObject(2, colors),
+                                                                       GifFreeMapObject);
+    Check(EGifPutScreenDesc(gif.get(), kImageWidth * scale, kImageHeight * scale, 1, 0, palette.get()), gif.get(),
+          "screen");
+    // Loop forever.
+    Check(EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE), gif.get(), "loop");
+    Check(EGifPutExtensionBlock(gif.get(), 11, "NETSCAPE2.0"), gif.get(), "loop");
+    const unsigned char loop[3] = {1, 0, 0};
+    Check(EGifPutExtensionBlock(gif.get(), 3, loop), gif.get(), "loop");
+    Check(EGifPutExtensionTrailer(gif.get()), gif.get(), "loop");
+    line.resize(static_cast<std::size_t>(kImageWidth * scale));
+  }
 
-  const GifColorType colors[2] = {{0, 0, 0}, {255, 0, 0}};
-  std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> palette(GifMakeMapObject(2, colors), GifFreeMapObject);
-  Check(EGifPutScreenDesc(gif.get(), w, h, 1, 0, palette.get()), gif.get(), "screen");
-
-  // Loop forever.
-  Check(EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE), gif.get(), "loop");
-  Check(EGifPutExtensionBlock(gif.get(), 11, "NETSCAPE2.0"), gif.get(), "loop");
-  const unsigned char loop[3] = {1, 0, 0};
-  Check(EGifPutExtensionBlock(gif.get(), 3, loop), gif.get(), "loop");
-  Check(EGifPutExtensionTrailer(gif.get()), gif.get(), "loop");
-
-  std::vector<std::uint8_t> shown;  // what the GIF shows so far, at scale 1
-  std::vector<GifPixelType> line(static_cast<std::size_t>(w));
-  for (std::size_t n = 0; n < frames.size(); ++n) {
-    const std::vector<std::uint8_t> picture = IndexedPicture(*frames[n].frame);
+  // One frame of the GIF: the sign's picture for `delayCs` hundredths.
+  void Put(const Frame& frame, int delayCs) {
+    const std::vector<std::uint8_t> picture = IndexedPicture(frame);
     // Only the box around the changed pixels is written; the rest stays.
     int x1 = 0, y1 = 0, x2 = kImageWidth, y2 = kImageHeight;
     if (!shown.empty()) {
@@ -172,10 +148,9 @@ void WriteGif(const ShowTimeline& timeline, const GifRange& range, int scale, By
       }
       if (x1 >= x2) x1 = 0, y1 = 0, x2 = 1, y2 = 1;  // a picture held beyond the longest delay
     }
-    const int delay = frames[n].delayCs;
     const unsigned char control[4] = {0x04,  // keep this frame under the next one
-                                      static_cast<unsigned char>(delay & 0xFF),
-                                      static_cast<unsigned char>(delay >> 8), 0};
+                                      static_cast<unsigned char>(delayCs & 0xFF),
+                                      static_cast<unsigned char>(delayCs >> 8), 0};
     Check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, control), gif.get(), "frame");
     const int bw = (x2 - x1) * scale;
     Check(EGifPutImageDesc(gif.get(), x1 * scale, y1 * scale, bw, (y2 - y1) * scale, false, nullptr), gif.get(),
@@ -186,12 +161,67 @@ void WriteGif(const ShowTimeline& timeline, const GifRange& range, int scale, By
       Check(EGifPutLine(gif.get(), line.data(), bw), gif.get(), "pixels");
     }
     shown = picture;
-    if (progress) progress(n + 1, frames.size());
   }
-  GifFileType* raw = gif.release();
-  const int closed = EGifCloseFile(raw, &err);
-  if (sink.error) std::rethrow_exception(sink.error);
-  if (closed != GIF_OK) throw std::runtime_error(std::string("GIF encoder: ") + GifErrorString(err));
+
+  void Close() {
+    int err = 0;
+    const int closed = EGifCloseFile(gif.release(), &err);
+    if (sink.error) std::rethrow_exception(sink.error);
+    if (closed != GIF_OK) throw std::runtime_error(std::string("GIF encoder: ") + GifErrorString(err));
+  }
+
+  GifSink sink;
+  int scale;
+  std::unique_ptr<GifFileType, GifCloser> gif;
+  std::vector<std::uint8_t> shown;  // what the GIF shows so far, at scale 1
+  std::vector<GifPixelType> line;
+};
+
+GifWriter::GifWriter(const GifRange& range, int scale, ByteSink& out, Progress progress)
+    : range_(range),
+      progress_(std::move(progress)),
+      steps_(static_cast<std::size_t>((range.to - range.from) / kGifStepMs + 1)),
+      next_(range.from),
+      encoder_(std::make_unique<Encoder>(out, scale)) {}
+
+GifWriter::~GifWriter() = default;
+
+void GifWriter::Picture(std::int64_t t, const Frame& frame) {
+  StepsBefore(t);
+  if (t <= range_.to) current_ = frame;
+}
+
+void GifWriter::Finish() {
+  StepsBefore(range_.to + 1);
+  if (range_.holdLast) Add(current_, kHoldLastCs);
+  if (held_) encoder_->Put(pending_, pendingCs_);
+  encoder_->Close();
+}
+
+void GifWriter::StepsBefore(std::int64_t t) {
+  for (; next_ < t && next_ <= range_.to; next_ += kGifStepMs) {
+    Add(current_, static_cast<int>(kGifStepMs / 10));
+    ++done_;
+    if (progress_) progress_(done_, steps_);
+  }
+}
+
+void GifWriter::Add(const Frame& frame, int cs) {
+  if (held_ && pending_ == frame && pendingCs_ + cs <= kMaxGifDelayCs) {
+    pendingCs_ += cs;
+    return;
+  }
+  if (held_) encoder_->Put(pending_, pendingCs_);
+  pending_ = frame;
+  pendingCs_ = cs;
+  held_ = true;
+}
+
+void WriteGif(const ShowTimeline& timeline, const GifRange& range, int scale, ByteSink& out,
+              const GifWriter::Progress& progress) {
+  GifWriter gif(range, scale, out, progress);
+  for (const FrameAt& change : timeline.changes) gif.Picture(change.t, change.frame);
+  gif.Finish();
 }
 
 std::string EncodeGif(const ShowTimeline& timeline, const GifRange& range, int scale) {

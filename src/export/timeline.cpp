@@ -19,18 +19,23 @@ void AddChange(std::vector<FrameAt>& changes, std::int64_t t, const Frame& frame
 }
 }  // namespace
 
-ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses) {
-  ShowTimeline tl;
+std::int64_t PlayPictures(const std::vector<std::int64_t>& presses,
+                          const std::function<void(std::int64_t t, const Frame& frame)>& picture) {
   PlayOptions options;
   options.presses = presses;
-  options.onPress = [&](std::int64_t t, const Frame& frame) {
-    AddChange(tl.changes, t, frame);
-  };
+  options.onPress = picture;
+  std::int64_t lastTick = 0;
   const bool ended = PlayShow(options, [&](const TickRecord& r) {
-    AddChange(tl.changes, r.t, *r.frame);
-    tl.lastTick = r.t;
+    picture(r.t, *r.frame);
+    lastTick = r.t;
   });
   if (!ended) throw std::runtime_error("the show did not end within 10 minutes after the last press");
+  return lastTick;
+}
+
+ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses) {
+  ShowTimeline tl;
+  tl.lastTick = PlayPictures(presses, [&](std::int64_t t, const Frame& frame) { AddChange(tl.changes, t, frame); });
   return tl;
 }
 

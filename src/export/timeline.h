@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,8 +26,13 @@ struct ShowTimeline {
   std::optional<std::int64_t> endsAt;
 };
 
-// Plays the show with these presses. Throws std::runtime_error when the show
-// does not end.
+// Plays the show with these presses, handing over each picture drawn (at a
+// press and at every tick) in time order; returns the time of the last tick.
+// Throws std::runtime_error when the show does not end.
+std::int64_t PlayPictures(const std::vector<std::int64_t>& presses,
+                          const std::function<void(std::int64_t t, const Frame& frame)>& picture);
+
+// Plays the show with these presses and keeps its picture changes.
 ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses);
 
 // The picture last drawn at or before `t` (a change at exactly `t` counts).

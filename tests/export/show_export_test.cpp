@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "export/pictures.h"
@@ -156,6 +157,33 @@ int main(void) {
   std::stringstream got;
   got << out.rdbuf();
   EXPECT_EQ(got.str(), want.str());
+  std::filesystem::remove_all(dir);
+}
+
+// The exporter writes its GIF while the show plays, keeping no recording of
+// it: the bytes are those of the recorded show's GIF, also where pictures
+// change after the end of the range.
+TEST(StreamedGif, TheExportersGifIsTheRecordedShowsGif) {
+  const auto dir = std::filesystem::temp_directory_path() / ("runline-streamed-gif-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    std::vector<std::int64_t> presses;
+    std::string args;
+    std::optional<GifRange> range;  // the whole show when empty
+    int scale;
+  };
+  for (const Case& c : {Case{{0, 30000}, "--press-at 0,30000", std::nullopt, 1},
+                        Case{{0}, "--from 8000 --to 16000 --scale 2", GifRange{8000, 16000, false}, 2}}) {
+    const ShowTimeline tl = RecordTimeline(c.presses);
+    const std::string file = (dir / "show.gif").string();
+    ASSERT_EQ(std::system((std::string(RUNLINE_EXPORT_BIN) + " --format gif " + c.args + " -o " + file).c_str()), 0);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream streamed;
+    streamed << in.rdbuf();
+    const std::string recorded = EncodeGif(tl, c.range.value_or(GifRange{0, tl.lastTick, true}), c.scale);
+    EXPECT_EQ(streamed.str().size(), recorded.size()) << c.args;
+    EXPECT_TRUE(streamed.str() == recorded) << c.args;
+  }
   std::filesystem::remove_all(dir);
 }
 
