@@ -1,11 +1,11 @@
 // The window's tick deadlines, without a window: restarts by late ticks.
+#include "app/tick_grid.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <vector>
-
-#include "app/tick_grid.h"
 
 namespace runline {
 namespace {
@@ -13,7 +13,9 @@ namespace {
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-std::int64_t Ms(TickGrid::Clock::time_point t) { return (t - TickGrid::Clock::time_point{}) / milliseconds(1); }
+std::int64_t Ms(TickGrid::Clock::time_point t) {
+  return (t - TickGrid::Clock::time_point{}) / milliseconds(1);
+}
 
 TEST(TickGrid, ARestartByALateTickCatchesUpHalfANewPeriodAfterIt) {
   const TickGrid::Clock::time_point t0{};

@@ -49,7 +49,7 @@ std::string Slurp(const fs::path& path) {
 // Runs `bin` in `cwd` with standard output and error read here, as `as`
 // when given; with `readerGone` nobody reads standard output.
 Outcome Export(const fs::path& bin, const std::vector<std::string>& args, const fs::path& cwd,
-           std::optional<uid_t> as, bool readerGone = false) {
+               std::optional<uid_t> as, bool readerGone = false) {
   std::vector<char*> argv{const_cast<char*>(bin.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -110,14 +110,15 @@ class FifoReader {
  public:
   // `spare` is a second name of the FIFO outside the folder under test, to
   // let the reader go should the FIFO's own name be replaced.
-  FifoReader(fs::path fifo, fs::path spare) : spare_(std::move(spare)), thread_([this, fifo] {
-    const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    char buf[65536];
-    ssize_t n = 0;
-    while ((n = read(fd, buf, sizeof buf)) > 0) got_.append(buf, static_cast<std::size_t>(n));
-    close(fd);
-  }) {}
+  FifoReader(fs::path fifo, fs::path spare)
+      : spare_(std::move(spare)), thread_([this, fifo] {
+          const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+          if (fd < 0) return;
+          char buf[65536];
+          ssize_t n = 0;
+          while ((n = read(fd, buf, sizeof buf)) > 0) got_.append(buf, static_cast<std::size_t>(n));
+          close(fd);
+        }) {}
   std::string Finish() {
     // A writer that comes and goes ends a reader still waiting to open.
     const int release = open(spare_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
