@@ -1,0 +1,23 @@
+# build-web/runline.html: one self-contained page. emcc compiles the core
+# and the page's bindings to JavaScript with the WebAssembly inside it; the
+# page template takes that script in, so the page needs no other file.
+set(runline_web_exports
+  _rl_press _rl_fire _rl_next_wake _rl_paint _rl_label_version _rl_label_look _rl_current_label
+  _rl_error_count _rl_last_error)
+list(JOIN runline_web_exports "," runline_web_exports)
+
+add_executable(runline_web src/web/bindings.cpp)
+target_link_libraries(runline_web PRIVATE runline_web_host)
+runline_warnings(runline_web)
+target_link_options(runline_web PRIVATE
+  -sSINGLE_FILE=1 -sMODULARIZE=1 -sEXPORT_NAME=RunlineModule -sENVIRONMENT=web
+  -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=65536 -sINITIAL_MEMORY=1048576
+  "-sEXPORTED_FUNCTIONS=[${runline_web_exports}]")
+
+set(runline_page ${PROJECT_BINARY_DIR}/runline.html)
+add_custom_command(OUTPUT ${runline_page}
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${PROJECT_SOURCE_DIR}/src/web/page.html
+    -DSCRIPT=$<TARGET_FILE:runline_web> -DOUTPUT=${runline_page} -P ${PROJECT_SOURCE_DIR}/cmake/inline_page.cmake
+  DEPENDS runline_web ${PROJECT_SOURCE_DIR}/src/web/page.html ${PROJECT_SOURCE_DIR}/cmake/inline_page.cmake
+  COMMENT "Putting the show's script into runline.html")
+add_custom_target(runline_html ALL DEPENDS ${runline_page})

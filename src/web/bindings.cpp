@@ -1,0 +1,51 @@
+// The page's entry points into the show, for the page's script: plain C
+// functions over the one show of the page, with times in performance.now()'s
+// milliseconds. Every decision stays in the WebHost; the script only carries
+// the clock, the screen and the reader's input.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+
+#include "web/web_host.h"
+
+namespace {
+runline::WebHost& Page() {
+  static runline::WebHost host;
+  return host;
+}
+}  // namespace
+
+extern "C" {
+
+// "Пуск" was pressed.
+EMSCRIPTEN_KEEPALIVE void rl_press(double nowMs) { Page().Press(nowMs); }
+
+// The page's timer went off: 1 when a tick ran, 0 when it was early.
+EMSCRIPTEN_KEEPALIVE int rl_fire(double nowMs) { return Page().Fire(nowMs) ? 1 : 0; }
+
+// When to call rl_fire next; -1 while the timer is off.
+EMSCRIPTEN_KEEPALIVE double rl_next_wake() { return Page().NextWakeMs().value_or(-1.0); }
+
+// The sign's RGBA pixels for a screen of width x height device pixels, or 0
+// when the picture on that screen is already current (full != 0: paint it
+// all, the screen was cleared).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* rl_paint(int width, int height, int full) {
+  const runline::DeviceCanvas* canvas = Page().Paint(width, height, full != 0);
+  return canvas ? canvas->rgba().data() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t rl_label_version() { return Page().LabelVersion(); }
+
+// Label k's background and text colours as SysColor values, background * 16 + text.
+EMSCRIPTEN_KEEPALIVE int rl_label_look(int k) {
+  const runline::LabelLook look = Page().labels().at(static_cast<std::size_t>(k));
+  return static_cast<int>(look.background) * 16 + static_cast<int>(look.text);
+}
+
+EMSCRIPTEN_KEEPALIVE int rl_current_label() { return Page().CurrentLabel(); }
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t rl_error_count() { return Page().ErrorCount(); }
+
+// The last error's message, UTF-8 ending in a NUL.
+EMSCRIPTEN_KEEPALIVE const char* rl_last_error() { return Page().LastError().c_str(); }
+}

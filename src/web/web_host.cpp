@@ -1,0 +1,71 @@
+#include "web/web_host.h"
+
+#include "app/sequencer.h"
+#include "matrix/matrix.h"
+
+namespace runline {
+
+WebHost::WebHost() {
+  // The sign opens dark: margin cleared, nothing drawn.
+  for (std::size_t i = 0; i < kMarginEnd; ++i) show_.Columns[i] = 0;
+}
+
+WebHost::Clock::time_point WebHost::At(double ms) {
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+}
+
+void WebHost::Press(double nowMs) {
+  handlerAt_ = At(nowMs);
+  HandleClick(show_);
+}
+
+bool WebHost::Fire(double nowMs) {
+  const Clock::time_point now = At(nowMs);
+  if (!timerOn_ || now < grid_.NextWake()) return false;
+  handlerAt_ = grid_.Take(now);
+  HandleTimer(show_);
+  return true;
+}
+
+std::optional<double> WebHost::NextWakeMs() const {
+  if (!timerOn_) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(grid_.NextWake().time_since_epoch()).count();
+}
+
+const DeviceCanvas* WebHost::Paint(int deviceWidth, int deviceHeight, bool full) {
+  if (!canvas_ || canvas_->DeviceWidth() != deviceWidth || canvas_->DeviceHeight() != deviceHeight) {
+    canvas_ = std::make_unique<DeviceCanvas>(deviceWidth, deviceHeight);
+    PaintFrame(show_.Drawn, *canvas_);
+  } else if (full) {
+    PaintFrame(show_.Drawn, *canvas_);
+  } else if (show_.Drawn != painted_) {
+    PaintFrameChanges(painted_, show_.Drawn, *canvas_);
+  } else {
+    return nullptr;
+  }
+  painted_ = show_.Drawn;
+  return canvas_.get();
+}
+
+void WebHost::RestartTimer(std::uint32_t intervalMs) {
+  grid_.Restart(handlerAt_, intervalMs);
+  timerOn_ = true;
+}
+
+void WebHost::SetLabelBackground(int label, SysColor color) {
+  looks_.at(static_cast<std::size_t>(label)).background = color;
+  if (color == SysColor::clHighlight) current_ = label;
+  ++labelVersion_;
+}
+
+void WebHost::SetLabelTextColor(int label, SysColor color) {
+  looks_.at(static_cast<std::size_t>(label)).text = color;
+  ++labelVersion_;
+}
+
+void WebHost::ShowException(std::string_view message) {
+  lastError_.assign(message);
+  ++errorCount_;
+}
+
+}  // namespace runline

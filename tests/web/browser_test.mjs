@@ -1,0 +1,281 @@
+// The page in headless Chromium: at moments reached on the browser's virtual
+// time, the sign's pixels must equal runline-export's picture of the same
+// moment, the labels must be highlighted as in the show, and the console
+// must stay free of errors.
+//
+//   node tests/web/browser_test.mjs build-web/runline.html build/runline-export
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { Chromium, decodePng } from "./chromium.mjs";
+
+const [pagePath, exporter] = process.argv.slice(2).map((p) => p && resolve(p));
+if (!pagePath || !exporter) {
+  console.error("usage: browser_test.mjs PAGE.html RUNLINE-EXPORT");
+  process.exit(2);
+}
+let page0;
+try {
+  page0 = readFileSync(pagePath);
+} catch (e) {
+  console.error(`browser_test: cannot read ${pagePath} (build it with scripts/build-web): ${e.message}`);
+  process.exit(1);
+}
+const pageUrl = pathToFileURL(pagePath).href;
+const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const work = mkdtempSync(join(tmpdir(), "runline-web-test-"));
+
+let failures = 0;
+function check(ok, what) {
+  if (!ok) {
+    ++failures;
+    console.error(`FAIL: ${what}`);
+  }
+  return ok;
+}
+
+// --- the show as the exporter plays it -------------------------------------
+
+function exportPicture(atMs, scale) {
+  const out = join(work, `at-${atMs}-x${scale}.png`);
+  execFileSync(exporter, ["--format", "png", "--at", String(atMs), "--scale", String(scale), "-o", out]);
+  return decodePng(readFileSync(out));
+}
+
+// Every tick of the show pressed at 0: its time and the labels lit after it.
+function showTicks() {
+  const out = join(work, "show.trace");
+  execFileSync(exporter, ["--format", "trace", "-o", out]);
+  const lines = readFileSync(out, "utf8").trim().split("\n").filter((line) => !line.startsWith("#"));
+  return lines.map((line) => {
+    const [, t, , , labels] = line.split(" ");
+    return { t: Number(t), labels: labels === "-" ? [] : labels.split(",").map(Number) };
+  });
+}
+
+// The middle of the interval that holds `target`, so that the moment never
+// stands on a tick; and the labels lit then.
+function momentNear(ticks, target) {
+  let i = 0;
+  while (i + 1 < ticks.length && ticks[i + 1].t <= target) ++i;
+  const at = i + 1 < ticks.length ? Math.floor((ticks[i].t + ticks[i + 1].t) / 2) : Math.max(target, ticks[i].t + 10);
+  return { at, labels: ticks[i].labels };
+}
+
+// --- the page ----------------------------------------------------------------
+
+// Notes, inside the page, when each label became the current one; the first
+// note of label 1 is the press of "Пуск".
+const recordCurrent = `
+  window.__current = [];
+  new MutationObserver((records) => {
+    for (const r of records) {
+      if (r.target.getAttribute("aria-current") === "true") {
+        const label = Array.from(r.target.parentNode.children).indexOf(r.target) + 1;
+        window.__current.push({ label, t: performance.now() });
+      }
+    }
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ["aria-current"] });`;
+
+const readLabels = `Array.from(document.querySelectorAll("#labels li")).map((li, i) => ({
+  label: i + 1, text: li.textContent, background: li.style.backgroundColor || li.style.background,
+  computed: getComputedStyle(li).backgroundColor, current: li.getAttribute("aria-current") }))`;
+
+function highlighted(labels) {
+  return labels.filter((l) => /highlight/i.test(l.background)).map((l) => l.label);
+}
+
+// The sign as rows of '#' and '.', one character per LED, read at the middle
+// of each LED's cell.
+function ledRows(picture) {
+  const sx = picture.width / 674, sy = picture.height / 51;
+  const rows = [];
+  for (let r = 0; r < 7; ++r) {
+    let row = "";
+    for (let i = 0; i < 96; ++i) {
+      const x = Math.floor((7 * i + 4) * sx), y = Math.floor((7 * r + 3.5) * sy);
+      row += picture.rgb[(y * picture.width + x) * 3] > 127 ? "#" : ".";
+    }
+    rows.push(row);
+  }
+  return rows.join("\n");
+}
+
+function samePicture(actual, expected, what) {
+  if (!check(actual.width === expected.width && actual.height === expected.height,
+    `${what}: ${actual.width} x ${actual.height} pixels, expected ${expected.width} x ${expected.height}`)) return;
+  let differing = 0;
+  for (let i = 0; i < actual.rgb.length; i += 3) {
+    if (actual.rgb[i] !== expected.rgb[i] || actual.rgb[i + 1] !== expected.rgb[i + 1] ||
+        actual.rgb[i + 2] !== expected.rgb[i + 2]) ++differing;
+  }
+  check(differing === 0, `${what}: ${differing} pixels differ\npage:\n${ledRows(actual)}\nexporter:\n${ledRows(expected)}`);
+}
+
+// Only the sign's red and black: nothing smoothed or blended at this scale.
+function onlyRedAndBlack(picture, what) {
+  let other = 0, red = 0;
+  for (let i = 0; i < picture.rgb.length; i += 3) {
+    const [r, g, b] = [picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]];
+    if (r === 255 && g === 0 && b === 0) ++red;
+    else if (r !== 0 || g !== 0 || b !== 0) ++other;
+  }
+  check(other === 0 && red > 0, `${what}: ${other} pixels neither red nor black, ${red} red`);
+}
+
+// Loads `url`, which presses "Пуск" on load, and returns when the press fell
+// and the page's time now, on its virtual clock.
+async function loadPressed(tab, url, what) {
+  await tab.addInitScript(recordCurrent);
+  await tab.navigateVirtual(url, 1);
+  const pressTime = "window.__current.length ? window.__current[0].t : null";
+  let pressedAt = await tab.evaluate(pressTime);
+  for (let waited = 0; pressedAt === null && waited < 1000; waited += 5) {
+    await tab.advance(5);  // the WebAssembly is still being compiled
+    pressedAt = await tab.evaluate(pressTime);
+  }
+  check(pressedAt !== null, `${what}: the page did not press "Пуск" on load`);
+  return { pressedAt, now: await tab.evaluate("performance.now()") };
+}
+
+// Plays the page from ?play on virtual time and compares it with the show
+// at each of `moments` (ascending, ms after the press).
+async function compareShow(tab, url, moments, scale, what) {
+  let { pressedAt, now } = await loadPressed(tab, url, what);
+  if (pressedAt === null) return;
+  for (const m of moments) {
+    await tab.advance(pressedAt + m.at - now);
+    now = await tab.evaluate("performance.now()");
+    const picture = await tab.screenshot(0, 0, 674, 51);
+    samePicture(picture, exportPicture(m.at, scale), `${what}, ${m.at} ms after the press`);
+    const labels = await tab.evaluate(readLabels);
+    const lit = highlighted(labels);
+    check(JSON.stringify(lit) === JSON.stringify(m.labels),
+      `${what}, ${m.at} ms: labels ${lit} highlighted, the show has ${m.labels}`);
+    const current = labels.filter((l) => l.current === "true").map((l) => l.label);
+    check(current.length === 1 && m.labels.includes(current[0]),
+      `${what}, ${m.at} ms: current label ${current}, highlighted ${m.labels}`);
+  }
+}
+
+function noErrors(tab, what) {
+  check(tab.errors.length === 0, `${what}: the console reported\n  ${tab.errors.join("\n  ")}`);
+}
+
+// The captions as the window has them, so the two front ends cannot drift apart.
+function windowCaptions() {
+  const source = readFileSync(join(sourceDir, "src/window/form1.cpp"), "utf8");
+  const table = source.slice(source.indexOf("kCaptions"), source.indexOf("};", source.indexOf("kCaptions")));
+  return Array.from(table.matchAll(/"([^"]*)"/g), (m) => m[1]).filter((c) => c !== "");
+}
+
+// --- the cases ---------------------------------------------------------------
+
+async function opensLikeTheWindow(browser) {
+  const tab = await browser.newPage();
+  await tab.navigateVirtual(pageUrl, 500);
+  check(await tab.evaluate("document.title") === "Демонстрация эффектов \"бегущей строки\"", "the page's title");
+  const labels = await tab.evaluate(readLabels);
+  check(JSON.stringify(labels.map((l) => l.text)) === JSON.stringify(windowCaptions()),
+    `the labels' captions: ${labels.map((l) => l.text)}`);
+  check(highlighted(labels).length === 0 && labels.every((l) => l.current === null), "no label is lit before the press");
+  check(labels[1].computed === "rgb(200, 208, 220)", `label 2 opens light grey-blue, not ${labels[1].computed}`);
+  check(await tab.evaluate("document.activeElement.id") === "start", "\"Пуск\" has the focus");
+  check(await tab.evaluate("document.getElementById('start').textContent") === "Пуск", "the button's caption");
+  check(await tab.evaluate("document.querySelectorAll('ol#labels > li').length") === 19, "the labels are one list");
+  const sign = await tab.screenshot(0, 0, 674, 51);
+  check(sign.rgb.every((v) => v === 0), "the sign opens black");
+  // Nothing moves before the press.
+  await tab.advance(3000);
+  check((await tab.screenshot(0, 0, 674, 51)).rgb.every((v) => v === 0), "the sign stays black without a press");
+
+  // Space on the focused button is a press; the show starts 20 ms later.
+  await tab.send("Input.dispatchKeyEvent", { type: "keyDown", key: " ", code: "Space", windowsVirtualKeyCode: 32 });
+  await tab.send("Input.dispatchKeyEvent", { type: "keyUp", key: " ", code: "Space", windowsVirtualKeyCode: 32 });
+  await tab.advance(1000);
+  const after = await tab.evaluate(readLabels);
+  check(JSON.stringify(highlighted(after)) === "[1]" && after[0].current === "true", "Space pressed \"Пуск\"");
+  check((await tab.screenshot(0, 0, 674, 51)).rgb.some((v) => v === 255), "the running line runs after Space");
+  noErrors(tab, "the page before and after a press");
+  await tab.close();
+}
+
+async function playsTheShow(browser, ticks) {
+  const targets = [150, 1500, 4500, 9000, 15000, 21000, 27000, 33000, 40000, 47000, 55000, 61000,
+    67000, 74000, 81000, 88000, 95000, 101000, 106500, 112000];
+  const tab = await browser.newPage();
+  await compareShow(tab, `${pageUrl}?play`, targets.map((t) => momentNear(ticks, t)), 1, "file://, ?play");
+  noErrors(tab, "the whole show");
+  await tab.close();
+}
+
+async function withScale(dpr, test) {
+  const browser = await Chromium.launch([`--force-device-scale-factor=${dpr}`]);
+  try {
+    await test(browser);
+  } finally {
+    await browser.close();
+  }
+}
+
+async function sharpAtAnyScale(ticks) {
+  const moments = [momentNear(ticks, 9000), momentNear(ticks, 61000)];
+  await withScale(2, async (browser) => {
+    const tab = await browser.newPage();
+    await compareShow(tab, `${pageUrl}?play`, moments, 2, "devicePixelRatio 2");
+    noErrors(tab, "devicePixelRatio 2");
+  });
+
+  // A phone 360 CSS pixels wide at three device pixels each, and a
+  // fractional ratio.
+  for (const [width, dpr] of [[360, 3], [500, 1.5]]) await withScale(dpr, async (browser) => {
+    const phone = await browser.newPage({ width, height: 640 });
+    const { pressedAt, now } = await loadPressed(phone, `${pageUrl}?play`, `${width} px at ${dpr}`);
+    await phone.advance(pressedAt + momentNear(ticks, 9000).at - now);
+    const form = await phone.evaluate("document.getElementById('form').getBoundingClientRect().toJSON()");
+    check(form.width <= width && form.width > width - 2, `${width} px wide: the page scales to ${form.width} px`);
+    const sign = await phone.evaluate(`(() => { const c = document.getElementById("sign");
+      const r = c.getBoundingClientRect(); return { w: c.width, h: c.height, cssW: r.width, cssH: r.height }; })()`);
+    check(Math.abs(sign.w - sign.cssW * dpr) < 1 && Math.abs(sign.h - sign.cssH * dpr) < 1,
+      `${width} px at ${dpr}: the sign's canvas has ${sign.w} x ${sign.h} pixels for ${sign.cssW * dpr} x ${sign.cssH * dpr} on the screen`);
+    onlyRedAndBlack(await phone.screenshot(0, 0, sign.cssW, sign.cssH), `${width} px at ${dpr}`);
+    noErrors(phone, `${width} px at ${dpr}`);
+  });
+}
+
+async function fromAStaticServer(browser, ticks) {
+  const server = createServer((req, res) => {
+    if (new URL(req.url, "http://x").pathname !== "/runline.html") {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end(page0);
+  });
+  await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
+  const url = `http://127.0.0.1:${server.address().port}/runline.html?play&lang=en&effect=`;
+  const tab = await browser.newPage();
+  await compareShow(tab, url, [momentNear(ticks, 33000)], 1, "a static server, unknown query parts");
+  noErrors(tab, "a static server");
+  await tab.close();
+  server.close();
+}
+
+const browser = await Chromium.launch();
+try {
+  const ticks = showTicks();
+  await opensLikeTheWindow(browser);
+  await playsTheShow(browser, ticks);
+  await sharpAtAnyScale(ticks);
+  await fromAStaticServer(browser, ticks);
+} catch (e) {
+  ++failures;
+  console.error(`FAIL: ${e.stack || e}`);
+} finally {
+  await browser.close();
+  rmSync(work, { recursive: true, force: true });
+}
+console.log(failures ? `${failures} failed` : "all passed");
+process.exit(failures ? 1 : 0);
