@@ -1,0 +1,208 @@
+// The page's host, run natively: its ticks against the virtual clock's show,
+// its catch-up after a throttled tab, its labels and its device pictures.
+#include "web/web_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "matrix/canvas.h"
+#include "matrix/matrix.h"
+#include "support/show_trace.h"
+
+namespace runline {
+namespace {
+
+using testing::PlayRecorded;
+using testing::SameFrame;
+
+struct PageTick {
+  double at;  // ms after the press
+  Frame frame;
+  std::uint32_t labels;
+};
+
+std::uint32_t Highlighted(const WebHost& page) {
+  std::uint32_t bits = 0;
+  for (int k = 1; k <= kLabelCount; ++k)
+    if (page.labels()[static_cast<std::size_t>(k)].background == SysColor::clHighlight) bits |= 1u << k;
+  return bits;
+}
+
+// Plays the page pressed at `pressMs` with a timer that goes off `lateness`
+// ms after each wake-up the host asks for, until `untilMs`.
+std::vector<PageTick> PlayPage(double pressMs, double untilMs, double lateness = 0) {
+  WebHost page;
+  page.Press(pressMs);
+  std::vector<PageTick> ticks;
+  while (auto wake = page.NextWakeMs()) {
+    const double now = *wake + lateness;
+    if (now > untilMs) break;
+    if (page.Fire(now)) ticks.push_back({now - pressMs, page.show().Drawn, Highlighted(page)});
+  }
+  return ticks;
+}
+
+TEST(WebHost, TicksOnTimeAreTheShowsTicksAtTheirMoments) {
+  const testing::ShowRun show = PlayRecorded();
+  // An odd press time: performance.now() has fractions of a millisecond.
+  const double press = 1234.567;
+  const std::vector<PageTick> page = PlayPage(press, press + show.ticks.back().t + 1);
+  // The idle ticks after the end are not in the show's trace.
+  ASSERT_GE(page.size(), show.ticks.size());
+  for (std::size_t i = 0; i < show.ticks.size(); ++i) {
+    const testing::TickShot& tick = show.ticks[i];
+    ASSERT_NEAR(page[i].at, static_cast<double>(tick.t), 1e-6) << "tick " << tick.n;
+    ASSERT_TRUE(SameFrame(tick.frame, page[i].frame)) << "tick " << tick.n << " at " << tick.t << " ms";
+    ASSERT_EQ(tick.labels, page[i].labels) << "tick " << tick.n;
+  }
+}
+
+TEST(WebHost, LateTimersCatchUpWithoutDriftAndAStallDropsTheMissedTicks) {
+  struct Case {
+    const char* what;
+    double lateness;  // of every wake-up
+  };
+  for (const Case c : {Case{"1 ms late", 1.0}, Case{"9 ms late", 9.0}}) {
+    // Each tick runs late, but the deadlines stay on the grid: the show
+    // neither gains nor loses time.
+    const std::vector<PageTick> ticks = PlayPage(0, 5000, c.lateness);
+    const testing::ShowRun show = PlayRecorded();
+    ASSERT_GT(ticks.size(), 100u) << c.what;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      ASSERT_NEAR(ticks[i].at, static_cast<double>(show.ticks[i].t) + c.lateness, 1e-6) << c.what << ", tick " << i;
+      ASSERT_TRUE(SameFrame(show.ticks[i].frame, ticks[i].frame)) << c.what << ", tick " << i;
+    }
+  }
+
+  // A tab throttled to one wake-up a second: after 100 ms, the show is behind
+  // by less than the stall limit and catches up half a period apart; after a
+  // second it has stalled and the missed ticks are dropped.
+  WebHost page;
+  page.Press(0);
+  ASSERT_TRUE(page.Fire(120));  // due at 20, 100 ms late: caught up, not dropped
+  EXPECT_DOUBLE_EQ(*page.NextWakeMs(), 130);  // due at 40, but half a period after 120
+  ASSERT_TRUE(page.Fire(130));
+  EXPECT_DOUBLE_EQ(*page.NextWakeMs(), 140);
+  ASSERT_TRUE(page.Fire(1140));  // a second behind: the grid starts anew
+  EXPECT_DOUBLE_EQ(*page.NextWakeMs(), 1160);
+}
+
+TEST(WebHost, AnEarlyWakeRunsNothingAndTheTimerIsOffBeforeThePress) {
+  WebHost page;
+  EXPECT_FALSE(page.NextWakeMs());
+  EXPECT_FALSE(page.Fire(1000));
+  page.Press(1000);
+  EXPECT_DOUBLE_EQ(*page.NextWakeMs(), 1020);
+  const std::uint16_t tick = page.show().Tick;
+  EXPECT_FALSE(page.Fire(1019.9));
+  EXPECT_EQ(tick, page.show().Tick);
+  EXPECT_TRUE(page.Fire(1020));
+}
+
+TEST(WebHost, TheCurrentLabelIsTheEffectThatPlays) {
+  const testing::ShowRun show = PlayRecorded();
+  WebHost page;
+  EXPECT_EQ(0, page.CurrentLabel());
+  EXPECT_EQ(SysColor::clInactiveBorder, page.labels()[2].background);
+  page.Press(0);
+  EXPECT_EQ(1, page.CurrentLabel());
+  const std::uint32_t before = page.LabelVersion();
+  // Through effect 3 and into effect 4, then a press: label 4 stays lit, but
+  // the effect that plays is the first one again.
+  const double effect4 = static_cast<double>(testing::LitAt(show, 4));
+  while (page.NextWakeMs() && *page.NextWakeMs() <= effect4) page.Fire(*page.NextWakeMs());
+  EXPECT_EQ(4, page.CurrentLabel());
+  EXPECT_GT(page.LabelVersion(), before);
+  page.Press(effect4 + 5);
+  EXPECT_EQ(1, page.CurrentLabel());
+  EXPECT_EQ((1u << 1) | (1u << 4), Highlighted(page));
+}
+
+// The picture of a frame on a canvas of the window's size, then scaled up by
+// whole pixels: what the exporter writes with --scale.
+std::vector<Color> ScaledUp(const Frame& frame, int scale) {
+  PixelCanvas window(kImageWidth, kImageHeight);
+  PaintFrame(frame, window);
+  std::vector<Color> out;
+  for (int y = 0; y < kImageHeight * scale; ++y)
+    for (int x = 0; x < kImageWidth * scale; ++x) out.push_back(window.Pixel(x / scale, y / scale));
+  return out;
+}
+
+Color PixelOf(const DeviceCanvas& canvas, int x, int y) {
+  const std::uint8_t* p = canvas.rgba().data() + (static_cast<std::size_t>(y) * canvas.DeviceWidth() + x) * 4;
+  EXPECT_EQ(255, p[3]) << "opaque";
+  return {p[0], p[1], p[2]};
+}
+
+TEST(WebHost, ThePictureIsTheWindowsPictureInDevicePixels) {
+  const testing::ShowRun show = PlayRecorded();
+  // A few busy pictures, each painted over the one before (only the changed
+  // LEDs), must equal the window's picture scaled by whole device pixels.
+  const std::vector<std::size_t> picks = {10, 180, 400, 700, 1300, 2000, 2700};
+  for (const int scale : {1, 2, 3}) {
+    WebHost page;
+    page.Paint(kImageWidth * scale, kImageHeight * scale);
+    for (const std::size_t i : picks) {
+      page.show().Drawn = show.ticks.at(i).frame;
+      const DeviceCanvas* canvas = page.Paint(kImageWidth * scale, kImageHeight * scale);
+      ASSERT_NE(nullptr, canvas);
+      const std::vector<Color> expected = ScaledUp(show.ticks[i].frame, scale);
+      int differing = 0;
+      for (int y = 0; y < canvas->DeviceHeight(); ++y)
+        for (int x = 0; x < canvas->DeviceWidth(); ++x)
+          differing += PixelOf(*canvas, x, y) != expected[static_cast<std::size_t>(y * canvas->DeviceWidth() + x)];
+      EXPECT_EQ(0, differing) << "scale " << scale << ", tick " << show.ticks[i].n;
+    }
+    EXPECT_EQ(nullptr, page.Paint(kImageWidth * scale, kImageHeight * scale)) << "nothing new to paint";
+  }
+}
+
+TEST(WebHost, AtAFractionalScaleEveryLedIsOneSharpBlockOfDevicePixels) {
+  const testing::ShowRun show = PlayRecorded();
+  Frame all{};
+  all.fill(0x7F);
+  // A phone at 360 CSS pixels and three device pixels each, and 1.5.
+  for (const auto [w, h] : {std::pair{1080, 82}, std::pair{750, 57}, std::pair{400, 30}}) {
+    WebHost page;
+    page.show().Drawn = all;
+    const DeviceCanvas& canvas = *page.Paint(w, h);
+    const double sx = static_cast<double>(w) / kImageWidth, sy = static_cast<double>(h) / kImageHeight;
+    for (int i = 0; i < 96; ++i) {
+      for (int r = 0; r < kRows; ++r) {
+        // The middle of LED (i, r) is red, its outline's corner black.
+        const int cx = static_cast<int>((7 * i + 4) * sx), cy = static_cast<int>((7 * r + 3.5) * sy);
+        ASSERT_EQ(clRed, PixelOf(canvas, cx, cy)) << w << " x " << h << ", LED " << i << "," << r;
+        const int ox = static_cast<int>(std::lround((7 * i + 1) * sx)), oy = static_cast<int>(std::lround((7 * r + 1) * sy));
+        ASSERT_EQ(clBlack, PixelOf(canvas, ox, oy)) << w << " x " << h << ", LED " << i << "," << r;
+      }
+    }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Color c = PixelOf(canvas, x, y);
+        ASSERT_TRUE(c == clRed || c == clBlack) << "no blended pixel at " << x << "," << y;
+      }
+    // Going dark after that, painting only the changes, leaves no trace.
+    page.show().Drawn = show.ticks.front().frame;
+    const DeviceCanvas& dark = *page.Paint(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(clBlack, PixelOf(dark, x, y)) << w << " x " << h << " at " << x << "," << y;
+  }
+}
+
+TEST(WebHost, AnErrorInAHandlerIsShownAndTheShowGoesOn) {
+  WebHost page;
+  page.Press(0);
+  page.show().CurrentText = {};  // the next glyph of the running line is out of range
+  page.show().Tick = 5;
+  ASSERT_TRUE(page.Fire(20));
+  EXPECT_EQ(1u, page.ErrorCount());
+  EXPECT_EQ("Range check error", page.LastError());
+  EXPECT_TRUE(page.NextWakeMs()) << "the timer keeps ticking";
+}
+
+}  // namespace
+}  // namespace runline
