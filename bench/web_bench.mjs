@@ -67,16 +67,22 @@ console.log(`runline.html: ${size} bytes (${(size / 1024).toFixed(1)} KiB; gzip 
 
 const browser = await Chromium.launch();
 try {
-  const firsts = [];
+  // Each load in a new tab, so that Chromium starts a page from nothing; the
+  // document's own milestones say where the time went.
+  const loads = [];
   for (let i = 0; i < 7; ++i) {
     const tab = await browser.newPage();
     await tab.navigate(url);
-    firsts.push(await poll(tab,
-      `(performance.getEntriesByName("runline-first-picture")[0] || {}).startTime ?? null`, 10000));
+    await poll(tab, `performance.getEntriesByName("runline-first-picture")[0] ? 1 : null`, 10000);
+    loads.push(await tab.evaluate(`(() => { const n = performance.getEntriesByType("navigation")[0];
+      return { first: performance.getEntriesByName("runline-first-picture")[0].startTime,
+               response: n.responseEnd, interactive: n.domInteractive }; })()`));
     await tab.close();
   }
-  console.log(`navigation start to the first picture: median ${median(firsts).toFixed(1)} ms ` +
-    `(7 loads: ${firsts.map((t) => t.toFixed(1)).join(", ")})`);
+  const m = (key) => median(loads.map((l) => l[key])).toFixed(1);
+  console.log(`navigation start to the first picture: median ${m("first")} ms ` +
+    `(7 loads: ${loads.map((l) => l.first.toFixed(1)).join(", ")}; ` +
+    `medians: page read ${m("response")} ms, parsed ${m("interactive")} ms)`);
 
   const nominal = nominalEffect4();
   const paces = [];

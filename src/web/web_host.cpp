@@ -10,8 +10,10 @@ WebHost::WebHost() {
   for (std::size_t i = 0; i < kMarginEnd; ++i) show_.Columns[i] = 0;
 }
 
+// Rounded, not truncated: a wake-up time handed out by NextWakeMs comes back
+// as the same time point, so a timer that goes off on time is never early.
 WebHost::Clock::time_point WebHost::At(double ms) {
-  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+  return Clock::time_point(std::chrono::round<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
 }
 
 void WebHost::Press(double nowMs) {

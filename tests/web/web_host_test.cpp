@@ -162,22 +162,26 @@ TEST(WebHost, ThePictureIsTheWindowsPictureInDevicePixels) {
 }
 
 TEST(WebHost, AtAFractionalScaleEveryLedIsOneSharpBlockOfDevicePixels) {
-  const testing::ShowRun show = PlayRecorded();
   Frame all{};
   all.fill(0x7F);
-  // A phone at 360 CSS pixels and three device pixels each, and 1.5.
-  for (const auto [w, h] : {std::pair{1080, 82}, std::pair{750, 57}, std::pair{400, 30}}) {
+  // A phone 360 CSS pixels wide at three device pixels each, 500 at 1.5,
+  // and 400 at one (the sign shrinks below a device pixel per window pixel).
+  for (const auto& [w, h] : {std::pair{1080, 82}, std::pair{750, 57}, std::pair{400, 30}}) {
     WebHost page;
     page.show().Drawn = all;
     const DeviceCanvas& canvas = *page.Paint(w, h);
     const double sx = static_cast<double>(w) / kImageWidth, sy = static_cast<double>(h) / kImageHeight;
     for (int i = 0; i < 96; ++i) {
       for (int r = 0; r < kRows; ++r) {
-        // The middle of LED (i, r) is red, its outline's corner black.
+        // The middle of LED (i, r) is red; the gaps right of it and below
+        // it keep at least one black device pixel, so no two LEDs merge.
         const int cx = static_cast<int>((7 * i + 4) * sx), cy = static_cast<int>((7 * r + 3.5) * sy);
         ASSERT_EQ(clRed, PixelOf(canvas, cx, cy)) << w << " x " << h << ", LED " << i << "," << r;
-        const int ox = static_cast<int>(std::lround((7 * i + 1) * sx)), oy = static_cast<int>(std::lround((7 * r + 1) * sy));
-        ASSERT_EQ(clBlack, PixelOf(canvas, ox, oy)) << w << " x " << h << ", LED " << i << "," << r;
+        const int gx = static_cast<int>(std::lround((7 * i + 7) * sx)), gy = static_cast<int>(std::lround((7 * r + 6) * sy));
+        if (gx < w) {
+          ASSERT_EQ(clBlack, PixelOf(canvas, gx, cy)) << w << " x " << h << ", right of LED " << i << "," << r;
+        }
+        ASSERT_EQ(clBlack, PixelOf(canvas, cx, gy)) << w << " x " << h << ", below LED " << i << "," << r;
       }
     }
     for (int y = 0; y < h; ++y)
@@ -186,7 +190,7 @@ TEST(WebHost, AtAFractionalScaleEveryLedIsOneSharpBlockOfDevicePixels) {
         ASSERT_TRUE(c == clRed || c == clBlack) << "no blended pixel at " << x << "," << y;
       }
     // Going dark after that, painting only the changes, leaves no trace.
-    page.show().Drawn = show.ticks.front().frame;
+    page.show().Drawn = Frame{};
     const DeviceCanvas& dark = *page.Paint(w, h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) ASSERT_EQ(clBlack, PixelOf(dark, x, y)) << w << " x " << h << " at " << x << "," << y;
