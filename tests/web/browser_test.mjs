@@ -126,17 +126,30 @@ function onlyRedAndBlack(picture, what) {
   check(other === 0 && red > 0, `${what}: ${other} pixels neither red nor black, ${red} red`);
 }
 
+// The sign as the screen shows it: the screenshot's frame runs the page's
+// pending animation frame, which paints the last picture.
+function signAfterFrame(tab, width = 674, height = 51) {
+  return tab.screenshot(0, 0, width, height);
+}
+
+// Loads `url` and lets virtual time pass until the page has painted its
+// first picture of the sign (the WebAssembly compiles in the background,
+// in real time).
+async function loadReady(tab, url) {
+  await tab.navigateVirtual(url, 1);
+  const painted = "performance.getEntriesByName('runline-first-picture').length > 0";
+  for (let waited = 0; !(await tab.evaluate(painted)); waited += 5) {
+    if (!check(waited < 5000, `${url}: no picture of the sign after ${waited} ms`)) return;
+    await tab.advance(5);
+  }
+}
+
 // Loads `url`, which presses "Пуск" on load, and returns when the press fell
 // and the page's time now, on its virtual clock.
 async function loadPressed(tab, url, what) {
   await tab.addInitScript(recordCurrent);
-  await tab.navigateVirtual(url, 1);
-  const pressTime = "window.__current.length ? window.__current[0].t : null";
-  let pressedAt = await tab.evaluate(pressTime);
-  for (let waited = 0; pressedAt === null && waited < 1000; waited += 5) {
-    await tab.advance(5);  // the WebAssembly is still being compiled
-    pressedAt = await tab.evaluate(pressTime);
-  }
+  await loadReady(tab, url);
+  const pressedAt = await tab.evaluate("window.__current.length ? window.__current[0].t : null");
   check(pressedAt !== null, `${what}: the page did not press "Пуск" on load`);
   return { pressedAt, now: await tab.evaluate("performance.now()") };
 }
@@ -149,7 +162,7 @@ async function compareShow(tab, url, moments, scale, what) {
   for (const m of moments) {
     await tab.advance(pressedAt + m.at - now);
     now = await tab.evaluate("performance.now()");
-    const picture = await tab.screenshot(0, 0, 674, 51);
+    const picture = await signAfterFrame(tab);
     samePicture(picture, exportPicture(m.at, scale), `${what}, ${m.at} ms after the press`);
     const labels = await tab.evaluate(readLabels);
     const lit = highlighted(labels);
@@ -176,7 +189,7 @@ function windowCaptions() {
 
 async function opensLikeTheWindow(browser) {
   const tab = await browser.newPage();
-  await tab.navigateVirtual(pageUrl, 500);
+  await loadReady(tab, pageUrl);
   check(await tab.evaluate("document.title") === "Демонстрация эффектов \"бегущей строки\"", "the page's title");
   const labels = await tab.evaluate(readLabels);
   check(JSON.stringify(labels.map((l) => l.text)) === JSON.stringify(windowCaptions()),
@@ -186,11 +199,11 @@ async function opensLikeTheWindow(browser) {
   check(await tab.evaluate("document.activeElement.id") === "start", "\"Пуск\" has the focus");
   check(await tab.evaluate("document.getElementById('start').textContent") === "Пуск", "the button's caption");
   check(await tab.evaluate("document.querySelectorAll('ol#labels > li').length") === 19, "the labels are one list");
-  const sign = await tab.screenshot(0, 0, 674, 51);
+  const sign = await signAfterFrame(tab);
   check(sign.rgb.every((v) => v === 0), "the sign opens black");
   // Nothing moves before the press.
   await tab.advance(3000);
-  check((await tab.screenshot(0, 0, 674, 51)).rgb.every((v) => v === 0), "the sign stays black without a press");
+  check((await signAfterFrame(tab)).rgb.every((v) => v === 0), "the sign stays black without a press");
 
   // Space on the focused button is a press; the show starts 20 ms later.
   await tab.send("Input.dispatchKeyEvent", { type: "keyDown", key: " ", code: "Space", windowsVirtualKeyCode: 32 });
@@ -198,7 +211,7 @@ async function opensLikeTheWindow(browser) {
   await tab.advance(1000);
   const after = await tab.evaluate(readLabels);
   check(JSON.stringify(highlighted(after)) === "[1]" && after[0].current === "true", "Space pressed \"Пуск\"");
-  check((await tab.screenshot(0, 0, 674, 51)).rgb.some((v) => v === 255), "the running line runs after Space");
+  check((await signAfterFrame(tab)).rgb.some((v) => v === 255), "the running line runs after Space");
   noErrors(tab, "the page before and after a press");
   await tab.close();
 }
@@ -241,7 +254,7 @@ async function sharpAtAnyScale(ticks) {
       const r = c.getBoundingClientRect(); return { w: c.width, h: c.height, cssW: r.width, cssH: r.height }; })()`);
     check(Math.abs(sign.w - sign.cssW * dpr) < 1 && Math.abs(sign.h - sign.cssH * dpr) < 1,
       `${width} px at ${dpr}: the sign's canvas has ${sign.w} x ${sign.h} pixels for ${sign.cssW * dpr} x ${sign.cssH * dpr} on the screen`);
-    onlyRedAndBlack(await phone.screenshot(0, 0, sign.cssW, sign.cssH), `${width} px at ${dpr}`);
+    onlyRedAndBlack(await signAfterFrame(phone, sign.cssW, sign.cssH), `${width} px at ${dpr}`);
     noErrors(phone, `${width} px at ${dpr}`);
   });
 }

@@ -24,6 +24,14 @@ export class Chromium {
       stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"],
     });
     const browser = new Chromium(child, profile);
+    // A test stopped from outside (a timeout, ^C) takes its browser with it.
+    for (const signal of ["SIGINT", "SIGTERM"]) {
+      process.once(signal, () => {
+        child.kill("SIGKILL");
+        rmSync(profile, { recursive: true, force: true });
+        process.exit(1);
+      });
+    }
     await browser.send("Target.setDiscoverTargets", { discover: true });
     return browser;
   }
