@@ -5,7 +5,9 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <string>
 
+#include "app/moments.h"
 #include "web/web_host.h"
 
 namespace {
@@ -19,6 +21,26 @@ extern "C" {
 
 // "Пуск" was pressed.
 EMSCRIPTEN_KEEPALIVE void rl_press(double nowMs) { Page().Press(nowMs); }
+
+// A click on label N (1 to 19; anything else does nothing).
+EMSCRIPTEN_KEEPALIVE void rl_play_effect(int effect, double nowMs) {
+  if (effect >= 1 && effect <= runline::kLabelCount) Page().PlayEffect(effect, nowMs);
+}
+
+// The keys: -> and <- (direction +1 or -1), P and Pause.
+EMSCRIPTEN_KEEPALIVE void rl_step_effect(int direction, double nowMs) {
+  if (direction > 0) Page().NextEffect(nowMs);
+  if (direction < 0) Page().PreviousEffect(nowMs);
+}
+EMSCRIPTEN_KEEPALIVE void rl_toggle_pause(double nowMs) { Page().TogglePause(nowMs); }
+EMSCRIPTEN_KEEPALIVE int rl_paused() { return Page().Paused() ? 1 : 0; }
+
+// Label N's tooltip, "Эффект 7 · 5,4 с", UTF-8 ending in a NUL.
+EMSCRIPTEN_KEEPALIVE const char* rl_effect_tip(int effect) {
+  static std::string tip;
+  tip = runline::EffectTip(effect);
+  return tip.c_str();
+}
 
 // The page's timer went off: 1 when a tick ran, 0 when it was early.
 EMSCRIPTEN_KEEPALIVE int rl_fire(double nowMs) { return Page().Fire(nowMs) ? 1 : 0; }

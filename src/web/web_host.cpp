@@ -1,5 +1,6 @@
 #include "web/web_host.h"
 
+#include "app/moments.h"
 #include "app/sequencer.h"
 #include "matrix/matrix.h"
 
@@ -17,20 +18,54 @@ WebHost::Clock::time_point WebHost::At(double ms) {
 }
 
 void WebHost::Press(double nowMs) {
+  EndPause(nowMs);
   handlerAt_ = At(nowMs);
   HandleClick(show_);
 }
 
+void WebHost::PlayEffect(int effect, double nowMs) {
+  EndPause(nowMs);
+  handlerAt_ = At(nowMs);
+  TakeOver(show_, SnapshotOfEffect(effect));
+  current_ = effect;
+  ++labelVersion_;
+}
+
+void WebHost::NextEffect(double nowMs) {
+  const int next = EffectOfStep(show_.Step) + 1;
+  if (next <= kLabelCount) PlayEffect(next, nowMs);
+}
+
+void WebHost::PreviousEffect(double nowMs) {
+  const int previous = EffectOfStep(show_.Step) - 1;
+  if (previous >= 1) PlayEffect(previous, nowMs);
+}
+
+void WebHost::TogglePause(double nowMs) {
+  if (paused_) {
+    EndPause(nowMs);
+  } else if (timerOn_) {
+    paused_ = true;
+    leftAtPause_ = grid_.LeftAt(At(nowMs));
+  }
+}
+
+void WebHost::EndPause(double nowMs) {
+  if (!paused_) return;
+  paused_ = false;
+  grid_.Resume(At(nowMs), interval_, leftAtPause_);
+}
+
 bool WebHost::Fire(double nowMs) {
   const Clock::time_point now = At(nowMs);
-  if (!timerOn_ || now < grid_.NextWake()) return false;
+  if (!timerOn_ || paused_ || now < grid_.NextWake()) return false;
   handlerAt_ = grid_.Take(now);
   HandleTimer(show_);
   return true;
 }
 
 std::optional<double> WebHost::NextWakeMs() const {
-  if (!timerOn_) return std::nullopt;
+  if (!timerOn_ || paused_) return std::nullopt;
   return std::chrono::duration<double, std::milli>(grid_.NextWake().time_since_epoch()).count();
 }
 
@@ -50,8 +85,23 @@ const DeviceCanvas* WebHost::Paint(int deviceWidth, int deviceHeight, bool full)
 }
 
 void WebHost::RestartTimer(std::uint32_t intervalMs) {
-  grid_.Restart(handlerAt_, intervalMs);
+  interval_ = intervalMs;
   timerOn_ = true;
+  if (paused_) {
+    leftAtPause_ = std::chrono::milliseconds(intervalMs);
+  } else {
+    grid_.Restart(handlerAt_, intervalMs);
+  }
+}
+
+void WebHost::ContinueTimer(std::uint32_t intervalMs, std::uint32_t nextTickInMs) {
+  interval_ = intervalMs;
+  timerOn_ = true;
+  if (paused_) {
+    leftAtPause_ = std::chrono::milliseconds(nextTickInMs);
+  } else {
+    grid_.Resume(handlerAt_, intervalMs, std::chrono::milliseconds(nextTickInMs));
+  }
 }
 
 void WebHost::SetLabelBackground(int label, SysColor color) {

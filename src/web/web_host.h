@@ -25,8 +25,21 @@ class WebHost final : public Host {
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
 
-  // "Пуск" pressed at `nowMs`.
+  // "Пуск" pressed at `nowMs` (a pause ends).
   void Press(double nowMs);
+  // Plays the show from effect N's moment (1 to kLabelCount), as the window
+  // does on a click on label N: the show started at 0 is played on the
+  // virtual clock up to that moment and carries on here. A pause ends.
+  void PlayEffect(int effect, double nowMs);
+  // The next and the previous effect of the one under way; nothing past
+  // either end. Before any press, the next effect is the first.
+  void NextEffect(double nowMs);
+  void PreviousEffect(double nowMs);
+  // P or Pause: nothing ticks until the next press of the key, then the tick
+  // that was due comes after what was left of its interval. Nothing to
+  // pause before the first press.
+  void TogglePause(double nowMs);
+  bool Paused() const { return paused_; }
   // The page's timer went off at `nowMs`: runs the tick that is due, if any.
   // False when it woke too early (it then waits for NextWakeMs()).
   bool Fire(double nowMs);
@@ -52,6 +65,7 @@ class WebHost final : public Host {
   const Show& show() const { return show_; }
 
   void RestartTimer(std::uint32_t intervalMs) override;
+  void ContinueTimer(std::uint32_t intervalMs, std::uint32_t nextTickInMs) override;
   void SetLabelBackground(int label, SysColor color) override;
   void SetLabelTextColor(int label, SysColor color) override;
   // The picture is painted once per animation frame from the picture drawn
@@ -62,10 +76,14 @@ class WebHost final : public Host {
  private:
   using Clock = TickGrid::Clock;
   static Clock::time_point At(double ms);
+  void EndPause(double nowMs);
 
   Show show_{*this};
   TickGrid grid_;
   bool timerOn_ = false;
+  std::uint32_t interval_ = 0;
+  bool paused_ = false;
+  Clock::duration leftAtPause_{};
   // The moment the running handler stands for: a restart inside a tick
   // starts its period at that tick's deadline, as in the window.
   Clock::time_point handlerAt_{};

@@ -39,9 +39,12 @@ function check(ok, what) {
 
 // --- the show as the exporter plays it -------------------------------------
 
-function exportPicture(atMs, scale) {
-  const out = join(work, `at-${atMs}-x${scale}.png`);
-  execFileSync(exporter, ["--format", "png", "--at", String(atMs), "--scale", String(scale), "-o", out]);
+// The sign `atMs` after the press, or after effect N's moment.
+function exportPicture(atMs, scale, effect = 0) {
+  const out = join(work, `at-${atMs}-x${scale}-e${effect}.png`);
+  const args = ["--format", "png", "--at", String(atMs), "--scale", String(scale), "-o", out];
+  if (effect) args.push("--effect", String(effect));
+  execFileSync(exporter, args);
   return decodePng(readFileSync(out));
 }
 
@@ -276,11 +279,93 @@ async function fromAStaticServer(browser, ticks) {
   server.close();
 }
 
+// When label N first lit in the show pressed at 0: effect N's moment.
+function momentOfEffect(ticks, effect) {
+  return effect === 1 ? 0 : ticks.find((t) => t.labels.includes(effect)).t;
+}
+
+// A moment `x` ms or a little later into effect N, never on a tick, as ms
+// from the effect's moment.
+function intoEffect(ticks, effect, x) {
+  const start = momentOfEffect(ticks, effect);
+  return momentNear(ticks, start + x).at - start;
+}
+
+async function expectEffectAt(tab, effect, x, what) {
+  samePicture(await signAfterFrame(tab), exportPicture(x, 1, effect), `${what}: ${x} ms into effect ${effect}`);
+  const labels = await tab.evaluate(readLabels);
+  const current = labels.filter((l) => l.current === "true").map((l) => l.label);
+  check(JSON.stringify(current) === JSON.stringify([effect]), `${what}: current label ${current}, not ${effect}`);
+}
+
+// The moment label N last became the current one, on the page's clock.
+const currentSince = (effect) =>
+  `(window.__current.filter((c) => c.label === ${effect}).pop() || { t: null }).t`;
+
+async function key(tab, keyName, code, keyCode) {
+  for (const type of ["keyDown", "keyUp"]) {
+    await tab.send("Input.dispatchKeyEvent", { type, key: keyName, code, windowsVirtualKeyCode: keyCode });
+  }
+}
+
+// ?effect=N, a click on a label, P and Pause, -> and <-: each plays the show
+// from the effect's moment as the show started at 0 plays it.
+async function navigates(browser, ticks) {
+  const tab = await browser.newPage();
+  await tab.addInitScript(recordCurrent);
+  await loadReady(tab, `${pageUrl}?effect=7`);
+  let since = await tab.evaluate(currentSince(7));
+  if (!check(since !== null, "?effect=7 did not play effect 7")) return;
+  for (const x of [intoEffect(ticks, 7, 1000), intoEffect(ticks, 7, 4000)]) {
+    await tab.advance(since + x - await tab.evaluate("performance.now()"));
+    await expectEffectAt(tab, 7, x, "?effect=7");
+  }
+
+  // A click on label 12 (right column, second row).
+  for (const type of ["mousePressed", "mouseReleased"]) {
+    await tab.send("Input.dispatchMouseEvent", { type, x: 216 + 100, y: 88 + 10, button: "left", clickCount: 1 });
+  }
+  since = await tab.evaluate(currentSince(12));
+  const x12 = intoEffect(ticks, 12, 1500);
+  await tab.advance(since + x12 - await tab.evaluate("performance.now()"));
+  await expectEffectAt(tab, 12, x12, "a click on label 12");
+
+  // P pauses: the sign stands still and the caption says so; P again goes
+  // on, the show shifted by exactly the pause.
+  await key(tab, "p", "KeyP", 80);
+  const pausedAt = await tab.evaluate("performance.now()");
+  check((await tab.evaluate("document.title")).endsWith(" — пауза"), "the caption shows the pause");
+  await tab.advance(3000);
+  await expectEffectAt(tab, 12, x12, "paused for 3 s");
+  await key(tab, "Pause", "Pause", 19);
+  check(!(await tab.evaluate("document.title")).includes("пауза"), "the caption after the pause");
+  const pause = (await tab.evaluate("performance.now()")) - pausedAt;
+  const after = intoEffect(ticks, 12, x12 + 700);
+  await tab.advance(since + pause + after - await tab.evaluate("performance.now()"));
+  await expectEffectAt(tab, 12, after, "after a pause");
+
+  // -> plays effect 13, <- effect 12 again.
+  await key(tab, "ArrowRight", "ArrowRight", 39);
+  since = await tab.evaluate(currentSince(13));
+  const x13 = intoEffect(ticks, 13, 500);
+  await tab.advance(since + x13 - await tab.evaluate("performance.now()"));
+  await expectEffectAt(tab, 13, x13, "->");
+  await key(tab, "ArrowLeft", "ArrowLeft", 37);
+  since = await tab.evaluate(currentSince(12));
+  await tab.advance(since + x12 - await tab.evaluate("performance.now()"));
+  await expectEffectAt(tab, 12, x12, "<-");
+  check(/^Эффект 12 · [0-9]+,[0-9] с$/.test(await tab.evaluate("document.querySelectorAll('#labels li')[11].title")),
+    "label 12's tooltip");
+  noErrors(tab, "navigation");
+  await tab.close();
+}
+
 const browser = await Chromium.launch();
 try {
   const ticks = showTicks();
   await opensLikeTheWindow(browser);
   await playsTheShow(browser, ticks);
+  await navigates(browser, ticks);
   await sharpAtAnyScale(ticks);
   await fromAStaticServer(browser, ticks);
 } catch (e) {

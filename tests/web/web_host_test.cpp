@@ -121,6 +121,63 @@ TEST(WebHost, TheCurrentLabelIsTheEffectThatPlays) {
   EXPECT_EQ((1u << 1) | (1u << 4), Highlighted(page));
 }
 
+// The ticks of the page from `fromMs` on, each timer on time, as ms after `originMs`.
+std::vector<PageTick> TicksFrom(WebHost& page, double originMs, std::size_t count) {
+  std::vector<PageTick> ticks;
+  while (ticks.size() < count && page.NextWakeMs()) {
+    const double now = *page.NextWakeMs();
+    if (page.Fire(now)) ticks.push_back({now - originMs, page.show().Drawn, Highlighted(page)});
+  }
+  return ticks;
+}
+
+TEST(WebHost, AClickOnALabelAndAPausePlayTheShowAsStartedAtZero) {
+  const testing::ShowRun show = PlayRecorded();
+  for (const int effect : {2, 7, 12, 19}) {
+    // Label N clicked at an odd moment: the show's ticks from effect N's
+    // moment on, at the same distances from it.
+    const double start = static_cast<double>(testing::LitAt(show, effect));
+    WebHost page;
+    page.PlayEffect(effect, 777.25);
+    EXPECT_EQ(effect, page.CurrentLabel());
+    // A pause of 2.5 s after the fifth tick shifts the rest by exactly that.
+    std::vector<PageTick> ticks = TicksFrom(page, 777.25 - start, 5);
+    const double pauseAt = 777.25 - start + ticks.back().at + 3;
+    page.TogglePause(pauseAt);
+    EXPECT_FALSE(page.NextWakeMs()) << "nothing ticks while paused";
+    page.TogglePause(pauseAt + 2500);
+    for (PageTick& t : TicksFrom(page, 777.25 - start + 2500, 200)) ticks.push_back(t);
+    std::size_t first = 0;
+    while (static_cast<double>(show.ticks[first].t) <= start) ++first;
+    for (std::size_t i = 0; i < ticks.size() && first + i < show.ticks.size(); ++i) {
+      const testing::TickShot& tick = show.ticks[first + i];
+      ASSERT_NEAR(static_cast<double>(tick.t), ticks[i].at, 1e-6) << "effect " << effect << ", tick " << tick.n;
+      ASSERT_TRUE(SameFrame(tick.frame, ticks[i].frame)) << "effect " << effect << ", tick " << tick.n;
+      ASSERT_EQ(tick.labels, ticks[i].labels) << "effect " << effect << ", tick " << tick.n;
+    }
+  }
+}
+
+TEST(WebHost, TheKeysStepThroughTheEffectsAndPauseOnlyAPlayingShow) {
+  WebHost page;
+  page.TogglePause(0);
+  EXPECT_FALSE(page.Paused()) << "nothing to pause before the first press";
+  page.NextEffect(0);
+  EXPECT_EQ(1, page.CurrentLabel()) << "-> before any press plays effect 1";
+  page.PreviousEffect(10);
+  EXPECT_EQ(1, page.CurrentLabel()) << "<- from effect 1 stays";
+  page.PlayEffect(kLabelCount, 20);
+  page.NextEffect(30);
+  EXPECT_EQ(kLabelCount, page.CurrentLabel()) << "-> from effect 19 does nothing";
+  page.PreviousEffect(40);
+  EXPECT_EQ(kLabelCount - 1, page.CurrentLabel());
+  page.TogglePause(50);
+  EXPECT_TRUE(page.Paused());
+  page.Press(60);
+  EXPECT_FALSE(page.Paused()) << "a press ends the pause";
+  EXPECT_TRUE(page.NextWakeMs());
+}
+
 // The picture of a frame on a canvas of the window's size, then scaled up by
 // whole pixels: what the exporter writes with --scale.
 std::vector<Color> ScaledUp(const Frame& frame, int scale) {
