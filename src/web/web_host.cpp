@@ -14,7 +14,8 @@ WebHost::WebHost() {
 // Rounded, not truncated: a wake-up time handed out by NextWakeMs comes back
 // as the same time point, so a timer that goes off on time is never early.
 WebHost::Clock::time_point WebHost::At(double ms) {
-  return Clock::time_point(std::chrono::round<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+  return Clock::time_point(
+      std::chrono::round<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
 }
 
 void WebHost::Press(double nowMs) {

@@ -72,7 +72,8 @@ TEST(WebHost, LateTimersCatchUpWithoutDriftAndAStallDropsTheMissedTicks) {
     const testing::ShowRun show = PlayRecorded();
     ASSERT_GT(ticks.size(), 100u) << c.what;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-      ASSERT_NEAR(ticks[i].at, static_cast<double>(show.ticks[i].t) + c.lateness, 1e-6) << c.what << ", tick " << i;
+      ASSERT_NEAR(ticks[i].at, static_cast<double>(show.ticks[i].t) + c.lateness, 1e-6)
+          << c.what << ", tick " << i;
       ASSERT_TRUE(SameFrame(show.ticks[i].frame, ticks[i].frame)) << c.what << ", tick " << i;
     }
   }
@@ -82,7 +83,7 @@ TEST(WebHost, LateTimersCatchUpWithoutDriftAndAStallDropsTheMissedTicks) {
   // second it has stalled and the missed ticks are dropped.
   WebHost page;
   page.Press(0);
-  ASSERT_TRUE(page.Fire(120));  // due at 20, 100 ms late: caught up, not dropped
+  ASSERT_TRUE(page.Fire(120));                // due at 20, 100 ms late: caught up, not dropped
   EXPECT_DOUBLE_EQ(*page.NextWakeMs(), 130);  // due at 40, but half a period after 120
   ASSERT_TRUE(page.Fire(130));
   EXPECT_DOUBLE_EQ(*page.NextWakeMs(), 140);
@@ -151,7 +152,8 @@ TEST(WebHost, AClickOnALabelAndAPausePlayTheShowAsStartedAtZero) {
     while (static_cast<double>(show.ticks[first].t) <= start) ++first;
     for (std::size_t i = 0; i < ticks.size() && first + i < show.ticks.size(); ++i) {
       const testing::TickShot& tick = show.ticks[first + i];
-      ASSERT_NEAR(static_cast<double>(tick.t), ticks[i].at, 1e-6) << "effect " << effect << ", tick " << tick.n;
+      ASSERT_NEAR(static_cast<double>(tick.t), ticks[i].at, 1e-6)
+          << "effect " << effect << ", tick " << tick.n;
       ASSERT_TRUE(SameFrame(tick.frame, ticks[i].frame)) << "effect " << effect << ", tick " << tick.n;
       ASSERT_EQ(tick.labels, ticks[i].labels) << "effect " << effect << ", tick " << tick.n;
     }
@@ -211,7 +213,8 @@ TEST(WebHost, ThePictureIsTheWindowsPictureInDevicePixels) {
       int differing = 0;
       for (int y = 0; y < canvas->DeviceHeight(); ++y)
         for (int x = 0; x < canvas->DeviceWidth(); ++x)
-          differing += PixelOf(*canvas, x, y) != expected[static_cast<std::size_t>(y * canvas->DeviceWidth() + x)];
+          differing +=
+              PixelOf(*canvas, x, y) != expected[static_cast<std::size_t>(y * canvas->DeviceWidth() + x)];
       EXPECT_EQ(0, differing) << "scale " << scale << ", tick " << show.ticks[i].n;
     }
     EXPECT_EQ(nullptr, page.Paint(kImageWidth * scale, kImageHeight * scale)) << "nothing new to paint";
@@ -234,9 +237,11 @@ TEST(WebHost, AtAFractionalScaleEveryLedIsOneSharpBlockOfDevicePixels) {
         // it keep at least one black device pixel, so no two LEDs merge.
         const int cx = static_cast<int>((7 * i + 4) * sx), cy = static_cast<int>((7 * r + 3.5) * sy);
         ASSERT_EQ(clRed, PixelOf(canvas, cx, cy)) << w << " x " << h << ", LED " << i << "," << r;
-        const int gx = static_cast<int>(std::lround((7 * i + 7) * sx)), gy = static_cast<int>(std::lround((7 * r + 6) * sy));
+        const int gx = static_cast<int>(std::lround((7 * i + 7) * sx)),
+                  gy = static_cast<int>(std::lround((7 * r + 6) * sy));
         if (gx < w) {
-          ASSERT_EQ(clBlack, PixelOf(canvas, gx, cy)) << w << " x " << h << ", right of LED " << i << "," << r;
+          ASSERT_EQ(clBlack, PixelOf(canvas, gx, cy))
+              << w << " x " << h << ", right of LED " << i << "," << r;
         }
         ASSERT_EQ(clBlack, PixelOf(canvas, cx, gy)) << w << " x " << h << ", below LED " << i << "," << r;
       }
@@ -250,7 +255,8 @@ TEST(WebHost, AtAFractionalScaleEveryLedIsOneSharpBlockOfDevicePixels) {
     page.show().Drawn = Frame{};
     const DeviceCanvas& dark = *page.Paint(w, h);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) ASSERT_EQ(clBlack, PixelOf(dark, x, y)) << w << " x " << h << " at " << x << "," << y;
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(clBlack, PixelOf(dark, x, y)) << w << " x " << h << " at " << x << "," << y;
   }
 }
 
