@@ -49,8 +49,8 @@ long NumberAfter(const std::string& text, const std::string& key) {
 }
 
 void Row(const char* figure, long value, const char* unit, long goal, const std::string& beside = "") {
-  std::printf("%-44s %8ld %-7s goal <= %-6ld %s  %s\n", figure, value, unit, goal, value <= goal ? "met" : "MISSED",
-              beside.c_str());
+  std::printf("%-44s %8ld %-7s goal <= %-6ld %s  %s\n", figure, value, unit, goal,
+              value <= goal ? "met" : "MISSED", beside.c_str());
 }
 
 }  // namespace
@@ -64,7 +64,8 @@ int main() {
   const FirmwareShow show = FirmwareFrames(tl);
   std::string raw;
   for (const TimedFrame& f : show.frames) raw.append(f.frame->begin(), f.frame->end());
-  for (const TimedFrame& f : show.frames) raw += {static_cast<char>(f.ms & 0xFF), static_cast<char>(f.ms >> 8)};
+  for (const TimedFrame& f : show.frames)
+    raw += {static_cast<char>(f.ms & 0xFF), static_cast<char>(f.ms >> 8)};
   uLongf zipped = compressBound(static_cast<uLong>(raw.size()));
   std::string zbuf(zipped, '\0');
   compress2(reinterpret_cast<Bytef*>(zbuf.data()), &zipped, reinterpret_cast<const Bytef*>(raw.data()),
@@ -75,9 +76,10 @@ int main() {
   CommandOutput(std::string(RUNLINE_EXPORT_BIN) + " --format packed -o " + bin);
   const long packed = static_cast<long>(fs::file_size(bin));
   const std::string sim = CommandOutput(std::string("RUNLINE_SIM_DIR=") + (dir / "sim").string() + " " +
-                                 RUNLINE_SOURCE_DIR "/firmware/simulate " + bin + " | grep '^#'");
-  const std::string make = CommandOutput("make -s -C " RUNLINE_SOURCE_DIR "/firmware/examples/max7219 O=" +
-                                  (dir / "example").string() + " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
+                                        RUNLINE_SOURCE_DIR "/firmware/simulate " + bin + " | grep '^#'");
+  const std::string make = CommandOutput(
+      "make -s -C " RUNLINE_SOURCE_DIR "/firmware/examples/max7219 O=" + (dir / "example").string() +
+      " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
   fs::remove_all(dir);
 
   const long ramTotal = NumberAfter(sim, "# ram_bytes ");
@@ -88,8 +90,10 @@ int main() {
           (packed <= 8192 ? "met" : "missed"));
   Row("player code on AVR (flash)", NumberAfter(sim, "# flash_bytes "), "bytes", 2048);
   Row("player RAM besides the 96-byte frame", ramTotal - 96, "bytes", 128,
-      "state " + std::to_string(NumberAfter(sim, " state ")) + " + stack " + std::to_string(NumberAfter(sim, " stack ")));
-  Row("slowest frame's decode (ATmega328P cycles)", NumberAfter(sim, "# max_decode_cycles "), "cycles", 32000);
+      "state " + std::to_string(NumberAfter(sim, " state ")) + " + stack " +
+          std::to_string(NumberAfter(sim, " stack ")));
+  Row("slowest frame's decode (ATmega328P cycles)", NumberAfter(sim, "# max_decode_cycles "), "cycles",
+      32000);
   Row("MAX7219 example with the whole show (flash)", NumberAfter(make, "Program:"), "bytes", 16384);
   return 0;
 }

@@ -20,7 +20,7 @@ namespace {
 // are the kind, bits 3..0 the count (0: the count follows as a number).
 enum Kind : std::uint8_t { kSkip, kLiteral, kFill, kScroll, kShift, kDuration, kRepeat };
 constexpr std::uint8_t kEndsFrame = 0x80;
-constexpr int kMaxShift = 8;        // shifts tried besides scrolling by one
+constexpr int kMaxShift = 8;  // shifts tried besides scrolling by one
 constexpr int kMaxDepth = RUNLINE_MAX_DEPTH;
 constexpr std::size_t kCandidates = 512;  // earlier places tried per repeat
 constexpr std::size_t kTableSize = 15;
@@ -88,7 +88,8 @@ std::vector<std::string> FrameOps(const Frame& prev, const Frame& next) {
       for (std::size_t k = j;; ++k) {
         const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(k) + s;
         if (k >= W || from < 0 || from >= static_cast<std::ptrdiff_t>(W)) break;
-        const std::uint8_t source = s > 0 ? prev[static_cast<std::size_t>(from)] : next[static_cast<std::size_t>(from)];
+        const std::uint8_t source =
+            s > 0 ? prev[static_cast<std::size_t>(from)] : next[static_cast<std::size_t>(from)];
         if (source != next[k]) break;
         offer(s == 1 ? kScroll : kShift, k - j + 1, s, s == 1 ? 0 : 1);
       }
@@ -100,8 +101,9 @@ std::vector<std::string> FrameOps(const Frame& prev, const Frame& next) {
   for (std::size_t j = 0; j < unchanged;) {
     const Choice& c = choice[j];
     std::string op = Op(c.kind, static_cast<std::uint32_t>(c.count));
-    if (c.kind == kLiteral) op.append(next.begin() + static_cast<std::ptrdiff_t>(j),
-                                      next.begin() + static_cast<std::ptrdiff_t>(j + c.count));
+    if (c.kind == kLiteral)
+      op.append(next.begin() + static_cast<std::ptrdiff_t>(j),
+                next.begin() + static_cast<std::ptrdiff_t>(j + c.count));
     if (c.kind == kFill) op += static_cast<char>(next[j]);
     if (c.kind == kShift) op += static_cast<char>(static_cast<std::int8_t>(c.offset));
     ops.push_back(std::move(op));
@@ -118,7 +120,8 @@ std::vector<std::uint16_t> DurationTable(const FirmwareShow& show) {
   for (const auto& [ms, n] : uses) {
     if (n >= 2) byUse.push_back({n, ms});
   }
-  std::stable_sort(byUse.begin(), byUse.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(byUse.begin(), byUse.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<std::uint16_t> table;
   for (std::size_t i = 0; i < byUse.size() && i < kTableSize; ++i) table.push_back(byUse[i].second);
   return table;
@@ -200,9 +203,11 @@ std::pair<std::string, int> WithRepeats(const std::vector<std::string>& ops) {
             depth = std::max(depth, tok.depth);
             if (depth + 1 > kMaxDepth) break;
             count += tok.count;
-            const std::size_t bytes = (t + 1 < tokens.size() ? tokens[t + 1].at : body.size()) - tokens[from].at;
+            const std::size_t bytes =
+                (t + 1 < tokens.size() ? tokens[t + 1].at : body.size()) - tokens[from].at;
             const std::size_t size = OpSize(bytes) + NumberSize(body.size() - tokens[from].at);
-            if (bytes > size && bytes - size > best.gain) best = {bytes - size, from, t + 1, count, bytes, depth};
+            if (bytes > size && bytes - size > best.gain)
+              best = {bytes - size, from, t + 1, count, bytes, depth};
           }
         }
       }
@@ -278,14 +283,15 @@ std::string PackedCHeader(const std::string& packed) {
   out += " * Play it with firmware/runline_player.c; the format is in docs/packed-format.md. */\n";
   out += "#ifndef RUNLINE_SHOW_H\n#define RUNLINE_SHOW_H\n\n#include <stdint.h>\n\n";
   out += "/* In flash on AVR (read it with pgm_read_byte); plain const data elsewhere. */\n";
-  out += "#ifndef RUNLINE_PROGMEM\n#ifdef __AVR__\n#include <avr/pgmspace.h>\n#define RUNLINE_PROGMEM PROGMEM\n";
+  out +=
+      "#ifndef RUNLINE_PROGMEM\n#ifdef __AVR__\n#include <avr/pgmspace.h>\n#define RUNLINE_PROGMEM PROGMEM\n";
   out += "#else\n#define RUNLINE_PROGMEM\n#endif\n#endif\n\n";
   std::snprintf(buf, sizeof buf, "#define RUNLINE_SHOW_SIZE %zuu\n\n", packed.size());
   out += buf;
   out += "static const uint8_t runline_show[RUNLINE_SHOW_SIZE] RUNLINE_PROGMEM = {\n";
   for (std::size_t i = 0; i < packed.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%s0x%02x%s", i % 16 == 0 ? "  " : "", static_cast<unsigned char>(packed[i]),
-                  i + 1 < packed.size() ? "," : "");
+    std::snprintf(buf, sizeof buf, "%s0x%02x%s", i % 16 == 0 ? "  " : "",
+                  static_cast<unsigned char>(packed[i]), i + 1 < packed.size() ? "," : "");
     out += buf;
     if (i % 16 == 15 || i + 1 == packed.size()) out += '\n';
   }

@@ -4,8 +4,9 @@
 //
 // The decoder fuzz runs RUNLINE_PACKED_FUZZ inputs (default 10000), each a
 // seeded mutation of the whole show; RUNLINE_PACKED_SEED=s replays seed s.
-#include <gtest/gtest.h>
+#include "export/packed.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "export/packed.h"
 #include "export/pictures.h"
 #include "runline_player.h"
 #include "support/show_trace.h"
@@ -98,9 +98,8 @@ TEST_F(Packed, PlaysTheCHeadersFramesForAnyPresses) {
   ExpectSameShow(*packed_, *timeline_, "the whole show");
   // Cut short at once, mid-effect, twice within a tick, at the show's end,
   // and a pause past 16 bits of milliseconds after the end.
-  for (const std::vector<std::int64_t>& presses :
-       std::vector<std::vector<std::int64_t>>{{0, 0}, {0, 30000}, {0, 5000, 5003, 60000}, {0, 107905},
-                                             {0, 200000}}) {
+  for (const std::vector<std::int64_t>& presses : std::vector<std::vector<std::int64_t>>{
+           {0, 0}, {0, 30000}, {0, 5000, 5003, 60000}, {0, 107905}, {0, 200000}}) {
     std::string what = "presses";
     for (std::int64_t t : presses) what += " " + std::to_string(t);
     const ShowTimeline tl = RecordTimeline(presses);
@@ -144,7 +143,8 @@ TEST_F(Packed, HeaderNamesTheFormatAndTheShow) {
 TEST_F(Packed, CHeaderHoldsTheBytesInFlashOnAvr) {
   const std::string h = PackedCHeader("RL\x01");
   EXPECT_NE(h.find("#define RUNLINE_SHOW_SIZE 3u"), std::string::npos) << h;
-  EXPECT_NE(h.find("runline_show[RUNLINE_SHOW_SIZE] RUNLINE_PROGMEM = {\n  0x52,0x4c,0x01\n};"), std::string::npos)
+  EXPECT_NE(h.find("runline_show[RUNLINE_SHOW_SIZE] RUNLINE_PROGMEM = {\n  0x52,0x4c,0x01\n};"),
+            std::string::npos)
       << h;
   EXPECT_NE(h.find("#define RUNLINE_PROGMEM PROGMEM"), std::string::npos) << h;
 }
@@ -222,14 +222,15 @@ TEST_F(Packed, BadOperationsAreErrors) {
       {"a repeat before the body", std::string("\x01\x01\x62\x05", 4), RUNLINE_ERR_CORRUPT},
       {"a repeat of itself", std::string("\x01\x01\x62\x01", 4), RUNLINE_ERR_CORRUPT},
       {"a repeat that ends the frame", std::string("\x01\x01\xe2\x02", 4), RUNLINE_ERR_CORRUPT},
-      {"a repeat that ends inside a literal", std::string("\x12\x01\x01\x62\x03\x81", 6), RUNLINE_ERR_CORRUPT},
+      {"a repeat that ends inside a literal", std::string("\x12\x01\x01\x62\x03\x81", 6),
+       RUNLINE_ERR_CORRUPT},
       {"a repeat of a whole literal", std::string("\x12\x01\x01\x63\x03\x81", 6), RUNLINE_FRAME},
       // Each repeats the one before it.
       {"a repeat nine deep", "\x01\x01" + Times("\x62\x02", 9) + "\x81", RUNLINE_ERR_DEPTH},
       {"eight deep", "\x01\x01" + Times("\x62\x02", 8) + "\x81", RUNLINE_FRAME},
       // Each repeats all before it: 255 operations without a frame.
-      {"repeats that never finish a frame", "\x50\x05\x62\x02\x64\x04\x66\x06\x68\x08\x6a\x0a\x6c\x0c\x6e\x0e\x81",
-       RUNLINE_ERR_CORRUPT},
+      {"repeats that never finish a frame",
+       "\x50\x05\x62\x02\x64\x04\x66\x06\x68\x08\x6a\x0a\x6c\x0c\x6e\x0e\x81", RUNLINE_ERR_CORRUPT},
       {"a frame of 127 operations", "\x50\x05\x62\x02\x64\x04\x66\x06\x68\x08\x6a\x0a\x6c\x0c\x81",
        RUNLINE_FRAME},
   };
@@ -256,10 +257,18 @@ std::string Mutated(std::string s, std::uint64_t seed) {
     // The header is small: hit it often.
     const std::size_t at = pick(3) == 0 ? pick(std::min<std::size_t>(s.size(), 24)) : pick(s.size());
     switch (pick(5)) {
-      case 0: s[at] = static_cast<char>(s[at] ^ (1 << pick(8))); break;
-      case 1: s[at] = static_cast<char>(rng()); break;
-      case 2: s.resize(at); break;
-      case 3: s.insert(at, 1 + pick(8), static_cast<char>(rng())); break;
+      case 0:
+        s[at] = static_cast<char>(s[at] ^ (1 << pick(8)));
+        break;
+      case 1:
+        s[at] = static_cast<char>(rng());
+        break;
+      case 2:
+        s.resize(at);
+        break;
+      case 3:
+        s.insert(at, 1 + pick(8), static_cast<char>(rng()));
+        break;
       default: {
         const std::size_t from = pick(s.size()), n = std::min(1 + pick(64), s.size() - std::max(from, at));
         s.replace(at, n, s.substr(from, n));
@@ -274,7 +283,8 @@ TEST_F(Packed, MutatedShowsNeverReadOutsideTheData) {
   if (const std::uint64_t one = EnvNumber("RUNLINE_PACKED_SEED", 0)) {
     seeds.push_back(one);
   } else {
-    for (std::uint64_t seed = 1; seed <= EnvNumber("RUNLINE_PACKED_FUZZ", 10000); ++seed) seeds.push_back(seed);
+    for (std::uint64_t seed = 1; seed <= EnvNumber("RUNLINE_PACKED_FUZZ", 10000); ++seed)
+      seeds.push_back(seed);
   }
   std::size_t played = 0, refused = 0;
   for (const std::uint64_t seed : seeds) {

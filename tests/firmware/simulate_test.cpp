@@ -97,7 +97,7 @@ class Simulate : public ::testing::Test {
 
   Result Simulated(const std::string& file) {
     return Shell(std::string("RUNLINE_SIM_DIR=") + RUNLINE_SIM_DIR + " " + RUNLINE_SIMULATE + " " + file +
-               " 2>" + (dir_ / "stderr.txt").string());
+                 " 2>" + (dir_ / "stderr.txt").string());
   }
   std::string Stderr() const {
     std::ifstream e(dir_ / "stderr.txt");
@@ -141,7 +141,8 @@ TEST_F(Simulate, PlaysTheFramesOfTheCHeaderOnTheAtmega) {
       ++n;
     }
     EXPECT_EQ(n, want.size()) << presses;
-    EXPECT_EQ(figures, (std::vector<std::string>{"flash_bytes", "ram_bytes", "max_decode_cycles"})) << presses;
+    EXPECT_EQ(figures, (std::vector<std::string>{"flash_bytes", "ram_bytes", "max_decode_cycles"}))
+        << presses;
   }
 }
 
