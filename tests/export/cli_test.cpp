@@ -11,33 +11,17 @@
 #include <sstream>
 #include <string>
 
+#include "support/command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = runline::testing::CommandResult;
 
 // Runs the exporter with a shell-quoted argument string.
 Result Export(const std::string& args, const fs::path& dir) {
-  const fs::path errFile = dir / "stderr.txt";
-  const std::string cmd = std::string(RUNLINE_EXPORT_BIN) + " " + args + " 2>" + errFile.string();
-  Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 65536> buf{};
-  std::size_t n = 0;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream e(errFile);
-  std::stringstream ss;
-  ss << e.rdbuf();
-  r.err = ss.str();
-  return r;
+  return runline::testing::RunCommand(std::string(RUNLINE_EXPORT_BIN) + " " + args, dir / "stderr.txt");
 }
 
 class ExportCli : public ::testing::Test {

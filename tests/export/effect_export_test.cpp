@@ -14,6 +14,7 @@
 
 #include "app/moments.h"
 #include "export/read_gif.h"
+#include "support/command.h"
 #include "support/show_trace.h"
 
 namespace runline {
@@ -28,15 +29,9 @@ using testing::ShowRun;
 
 // The exporter's standard output for these arguments; fails on an error.
 std::string Export(const std::string& args) {
-  const std::string cmd = std::string(RUNLINE_EXPORT_BIN) + " " + args;
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 65536> buf{};
-  std::size_t n = 0;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  EXPECT_EQ(pclose(p), 0) << args;
-  return out;
+  testing::CommandResult r = testing::RunCommand(std::string(RUNLINE_EXPORT_BIN) + " " + args);
+  EXPECT_EQ(r.status, 0) << args;
+  return std::move(r.out);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -23,6 +23,7 @@
 
 #include "export/pictures.h"
 #include "runline_player.h"
+#include "support/command.h"
 #include "support/show_trace.h"
 
 namespace runline {
@@ -303,35 +304,15 @@ TEST_F(Packed, MutatedShowsNeverReadOutsideTheData) {
   std::printf("%zu mutated shows: %zu refused, %zu played to their end\n", seeds.size(), refused, played);
 }
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
+using Ran = testing::CommandResult;
+using testing::Contents;
 
 // runline-export with these arguments, in a shell.
 Ran Export(const std::string& args, const std::filesystem::path& dir) {
   const std::filesystem::path err = dir / "stderr.txt";
-  Ran r;
-  FILE* p = popen((std::string(RUNLINE_EXPORT_BIN) + " " + args + " 2>" + err.string()).c_str(), "r");
-  if (!p) return r;
-  std::array<char, 65536> buf{};
-  std::size_t n = 0;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream e(err);
-  std::stringstream ss;
-  ss << e.rdbuf();
-  r.err = ss.str();
+  Ran r = testing::RunCommand(std::string(RUNLINE_EXPORT_BIN) + " " + args, err);
   std::filesystem::remove(err);
   return r;
-}
-
-std::string Contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 TEST_F(Packed, ExporterWritesTheBytesRawToAFileOrAPipeAndAsACHeader) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "matrix/columns.h"
+#include "support/command.h"
 #include "support/show_trace.h"
 
 namespace runline {
@@ -23,22 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using runline::testing::SameFrame;
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
+using Result = testing::CommandResult;
 
-Result Shell(const std::string& cmd) {
-  Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 65536> buf{};
-  std::size_t n = 0;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+Result Shell(const std::string& cmd) { return testing::RunCommand(cmd); }
 
 struct TimedFrame {
   unsigned ms = 0;
