@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { gzipSync } from "node:zlib";
-import { Chromium } from "../tests/web/chromium.mjs";
+import { Chromium, recordCurrent } from "../tests/web/chromium.mjs";
 
 const [pagePath, exporter] = process.argv.slice(2).map((p) => p && resolve(p));
 if (!pagePath || !exporter) {
@@ -39,18 +39,6 @@ function nominalEffect4() {
   }
   throw new Error("label 4 never lights in the exporter's trace");
 }
-
-// Notes, inside the page, when each label becomes the current one.
-const recordCurrent = `
-  window.__current = [];
-  new MutationObserver((records) => {
-    for (const r of records) {
-      if (r.target.getAttribute("aria-current") === "true") {
-        const label = Array.from(r.target.parentNode.children).indexOf(r.target) + 1;
-        window.__current.push({ label, t: performance.now() });
-      }
-    }
-  }).observe(document, { subtree: true, attributes: true, attributeFilter: ["aria-current"] });`;
 
 async function poll(tab, expression, ms) {
   const until = Date.now() + ms;

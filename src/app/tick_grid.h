@@ -72,4 +72,66 @@ class TickGrid {
   Clock::time_point lastRun_{};
 };
 
+// A host's timer as the show sees it: the grid, switched on by the first
+// restart, with its interval and a pause. Every front end pauses, restarts
+// and takes over a show through this one piece.
+class TickSchedule {
+ public:
+  using Clock = TickGrid::Clock;
+
+  // A new period from `at` (the deadline of the tick that set it, or now).
+  // While paused it waits for the resume with a whole period left.
+  void Restart(Clock::time_point at, std::uint32_t intervalMs) {
+    if (paused_) {
+      Continue(at, intervalMs, std::chrono::milliseconds(intervalMs));
+      return;
+    }
+    grid_.Restart(at, intervalMs);
+    interval_ = intervalMs;
+    enabled_ = true;
+  }
+
+  // Runs with this interval, the next tick `nextTickIn` from `now`.
+  void Continue(Clock::time_point now, std::uint32_t intervalMs, Clock::duration nextTickIn) {
+    interval_ = intervalMs;
+    enabled_ = true;
+    if (paused_) {
+      leftAtPause_ = nextTickIn;
+    } else {
+      grid_.Resume(now, intervalMs, nextTickIn);
+    }
+  }
+
+  // Nothing ticks until the resume, which keeps what was left of the period.
+  // Both return false when there was nothing to do.
+  bool Pause(Clock::time_point now) {
+    if (paused_ || !enabled_) return false;
+    paused_ = true;
+    leftAtPause_ = grid_.LeftAt(now);
+    return true;
+  }
+  bool Resume(Clock::time_point now) {
+    if (!paused_) return false;
+    paused_ = false;
+    grid_.Resume(now, interval_, leftAtPause_);
+    return true;
+  }
+
+  bool Enabled() const { return enabled_; }
+  bool Paused() const { return paused_; }
+  // True when a tick is to be waited for.
+  bool Ticking() const { return enabled_ && !paused_; }
+  std::uint32_t Interval() const { return interval_; }
+  const TickGrid& grid() const { return grid_; }
+  // The next tick runs at `now`; returns the deadline it stands for.
+  Clock::time_point Take(Clock::time_point now) { return grid_.Take(now); }
+
+ private:
+  TickGrid grid_;
+  std::uint32_t interval_ = 0;
+  bool enabled_ = false;
+  bool paused_ = false;
+  Clock::duration leftAtPause_{};
+};
+
 }  // namespace runline

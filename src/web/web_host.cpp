@@ -43,31 +43,22 @@ void WebHost::PreviousEffect(double nowMs) {
 }
 
 void WebHost::TogglePause(double nowMs) {
-  if (paused_) {
-    EndPause(nowMs);
-  } else if (timerOn_) {
-    paused_ = true;
-    leftAtPause_ = grid_.LeftAt(At(nowMs));
-  }
+  if (!schedule_.Resume(At(nowMs))) schedule_.Pause(At(nowMs));
 }
 
-void WebHost::EndPause(double nowMs) {
-  if (!paused_) return;
-  paused_ = false;
-  grid_.Resume(At(nowMs), interval_, leftAtPause_);
-}
+void WebHost::EndPause(double nowMs) { schedule_.Resume(At(nowMs)); }
 
 bool WebHost::Fire(double nowMs) {
   const Clock::time_point now = At(nowMs);
-  if (!timerOn_ || paused_ || now < grid_.NextWake()) return false;
-  handlerAt_ = grid_.Take(now);
+  if (!schedule_.Ticking() || now < schedule_.grid().NextWake()) return false;
+  handlerAt_ = schedule_.Take(now);
   HandleTimer(show_);
   return true;
 }
 
 std::optional<double> WebHost::NextWakeMs() const {
-  if (!timerOn_ || paused_) return std::nullopt;
-  return std::chrono::duration<double, std::milli>(grid_.NextWake().time_since_epoch()).count();
+  if (!schedule_.Ticking()) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(schedule_.grid().NextWake().time_since_epoch()).count();
 }
 
 const DeviceCanvas* WebHost::Paint(int deviceWidth, int deviceHeight, bool full) {
@@ -85,24 +76,10 @@ const DeviceCanvas* WebHost::Paint(int deviceWidth, int deviceHeight, bool full)
   return canvas_.get();
 }
 
-void WebHost::RestartTimer(std::uint32_t intervalMs) {
-  interval_ = intervalMs;
-  timerOn_ = true;
-  if (paused_) {
-    leftAtPause_ = std::chrono::milliseconds(intervalMs);
-  } else {
-    grid_.Restart(handlerAt_, intervalMs);
-  }
-}
+void WebHost::RestartTimer(std::uint32_t intervalMs) { schedule_.Restart(handlerAt_, intervalMs); }
 
 void WebHost::ContinueTimer(std::uint32_t intervalMs, std::uint32_t nextTickInMs) {
-  interval_ = intervalMs;
-  timerOn_ = true;
-  if (paused_) {
-    leftAtPause_ = std::chrono::milliseconds(nextTickInMs);
-  } else {
-    grid_.Resume(handlerAt_, intervalMs, std::chrono::milliseconds(nextTickInMs));
-  }
+  schedule_.Continue(handlerAt_, intervalMs, std::chrono::milliseconds(nextTickInMs));
 }
 
 void WebHost::SetLabelBackground(int label, SysColor color) {

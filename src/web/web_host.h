@@ -39,7 +39,7 @@ class WebHost final : public Host {
   // that was due comes after what was left of its interval. Nothing to
   // pause before the first press.
   void TogglePause(double nowMs);
-  bool Paused() const { return paused_; }
+  bool Paused() const { return schedule_.Paused(); }
   // The page's timer went off at `nowMs`: runs the tick that is due, if any.
   // False when it woke too early (it then waits for NextWakeMs()).
   bool Fire(double nowMs);
@@ -79,11 +79,7 @@ class WebHost final : public Host {
   void EndPause(double nowMs);
 
   Show show_{*this};
-  TickGrid grid_;
-  bool timerOn_ = false;
-  std::uint32_t interval_ = 0;
-  bool paused_ = false;
-  Clock::duration leftAtPause_{};
+  TickSchedule schedule_;
   // The moment the running handler stands for: a restart inside a tick
   // starts its period at that tick's deadline, as in the window.
   Clock::time_point handlerAt_{};

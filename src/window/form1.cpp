@@ -138,39 +138,21 @@ TTimer::~TTimer() {
 }
 
 void TTimer::Restart(std::uint32_t intervalMs) {
-  if (paused_) {
-    Continue(intervalMs, std::chrono::milliseconds(intervalMs));
-    return;
-  }
-  grid_.Restart(tickDue_.value_or(SteadyClock::now()), intervalMs);
-  interval_ = intervalMs;
-  enabled_ = true;
-  Schedule();
+  schedule_.Restart(tickDue_.value_or(SteadyClock::now()), intervalMs);
+  if (schedule_.Ticking()) Schedule();
 }
 
 void TTimer::Continue(std::uint32_t intervalMs, SteadyClock::duration nextTickIn) {
-  interval_ = intervalMs;
-  enabled_ = true;
-  if (paused_) {
-    leftAtPause_ = nextTickIn;
-    return;
-  }
-  grid_.Resume(SteadyClock::now(), intervalMs, nextTickIn);
-  Schedule();
+  schedule_.Continue(SteadyClock::now(), intervalMs, nextTickIn);
+  if (schedule_.Ticking()) Schedule();
 }
 
 void TTimer::Pause() {
-  if (paused_ || !enabled_) return;
-  paused_ = true;
-  leftAtPause_ = grid_.LeftAt(SteadyClock::now());
-  Disarm();
+  if (schedule_.Pause(SteadyClock::now())) Disarm();
 }
 
 void TTimer::Resume() {
-  if (!paused_) return;
-  paused_ = false;
-  grid_.Resume(SteadyClock::now(), interval_, leftAtPause_);
-  Schedule();
+  if (schedule_.Resume(SteadyClock::now())) Schedule();
 }
 
 void TTimer::Disarm() {
@@ -188,7 +170,7 @@ void TTimer::Schedule() {
 #ifdef __linux__
   if (timerFd_ >= 0) {
     // steady_clock is CLOCK_MONOTONIC here; a deadline already past fires at once.
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(grid_.NextWake().time_since_epoch()).count();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(schedule_.grid().NextWake().time_since_epoch()).count();
     itimerspec when{};
     when.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
     when.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
@@ -197,18 +179,18 @@ void TTimer::Schedule() {
     return;
   }
 #endif
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(grid_.NextWake() - SteadyClock::now());
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(schedule_.grid().NextWake() - SteadyClock::now());
   wake_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 
 void TTimer::Fire() {
-  if (paused_) return;  // a wake-up already on its way when the pause came
+  if (schedule_.Paused()) return;  // a wake-up already on its way when the pause came
   const auto now = SteadyClock::now();
-  if (now < grid_.NextWake()) {  // woken early: wait for the deadline itself
+  if (now < schedule_.grid().NextWake()) {  // woken early: wait for the deadline itself
     Schedule();
     return;
   }
-  const auto due = grid_.Take(now);
+  const auto due = schedule_.Take(now);
   if (observer) observer(due, now);
   tickDue_ = due;
   onTick_();  // may restart the grid through the show's timer rule

@@ -64,10 +64,10 @@ class TTimer : public QObject {
   // period. A restart while paused waits for the resume.
   void Pause();
   void Resume();
-  bool Paused() const { return paused_; }
-  bool Enabled() const { return enabled_; }
-  std::uint32_t Interval() const { return interval_; }
-  SteadyClock::time_point NextDeadline() const { return grid_.Due(); }
+  bool Paused() const { return schedule_.Paused(); }
+  bool Enabled() const { return schedule_.Enabled(); }
+  std::uint32_t Interval() const { return schedule_.Interval(); }
+  SteadyClock::time_point NextDeadline() const { return schedule_.grid().Due(); }
 
   // Sees every tick: when it was due and when it ran (for benchmarks).
   std::function<void(SteadyClock::time_point due, SteadyClock::time_point ran)> observer;
@@ -82,15 +82,11 @@ class TTimer : public QObject {
   // there is one (Qt's timers round to whole milliseconds), else a QTimer.
   int timerFd_ = -1;
   QTimer wake_;
-  TickGrid grid_;
+  TickSchedule schedule_;
   // While a tick runs: the moment it stood for. A new interval set by the
   // tick starts its period there, so the lateness of the tick is not added
   // to the show at every change of pace.
   std::optional<SteadyClock::time_point> tickDue_;
-  std::uint32_t interval_ = 0;
-  bool enabled_ = false;
-  bool paused_ = false;
-  SteadyClock::duration leftAtPause_{};
 };
 
 class TForm1 : public QWidget, public Host {

@@ -10,7 +10,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { Chromium, decodePng } from "./chromium.mjs";
+import { Chromium, decodePng, recordCurrent } from "./chromium.mjs";
 
 const [pagePath, exporter] = process.argv.slice(2).map((p) => p && resolve(p));
 if (!pagePath || !exporter) {
@@ -69,19 +69,6 @@ function momentNear(ticks, target) {
 }
 
 // --- the page ----------------------------------------------------------------
-
-// Notes, inside the page, when each label became the current one; the first
-// note of label 1 is the press of "Пуск".
-const recordCurrent = `
-  window.__current = [];
-  new MutationObserver((records) => {
-    for (const r of records) {
-      if (r.target.getAttribute("aria-current") === "true") {
-        const label = Array.from(r.target.parentNode.children).indexOf(r.target) + 1;
-        window.__current.push({ label, t: performance.now() });
-      }
-    }
-  }).observe(document, { subtree: true, attributes: true, attributeFilter: ["aria-current"] });`;
 
 const readLabels = `Array.from(document.querySelectorAll("#labels li")).map((li, i) => ({
   label: i + 1, text: li.textContent, background: li.style.backgroundColor || li.style.background,

@@ -252,3 +252,16 @@ export function decodePng(png) {
   }
   return { width, height, rgb };
 }
+
+// Notes, inside the page, when each label became the current one; the first
+// note of label 1 is the press of "Пуск".
+export const recordCurrent = `
+  window.__current = [];
+  new MutationObserver((records) => {
+    for (const r of records) {
+      if (r.target.getAttribute("aria-current") === "true") {
+        const label = Array.from(r.target.parentNode.children).indexOf(r.target) + 1;
+        window.__current.push({ label, t: performance.now() });
+      }
+    }
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ["aria-current"] });`;
