@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "window/form1.h"
 #include "app/sequencer.h"
 #include "app/virtual_clock.h"
+#include "window/form1.h"
 
 namespace {
 
@@ -144,14 +144,15 @@ int main(int argc, char** argv) {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
 
-  std::printf("stretch            %s (states %u to %u), %zu ticks\n", stretch->name, stretch->first, stretch->last,
-              in.size());
+  std::printf("stretch            %s (states %u to %u), %zu ticks\n", stretch->name, stretch->first,
+              stretch->last, in.size());
   std::printf("nominal duration   %.3f s\n", nominal);
   std::printf("actual duration    %.3f s\n", actual);
   std::printf("actual / nominal   %.5f\n", actual / nominal);
   std::printf("tick lateness      median %.3f ms, p99 %.3f ms, max %.3f ms\n", Percentile(late, 0.5),
               Percentile(late, 0.99), *std::max_element(late.begin(), late.end()));
-  std::printf("CPU per show second %.2f %% of one core (%.3f s CPU in %.3f s)\n", 100.0 * cpu / wall, cpu, wall);
+  std::printf("CPU per show second %.2f %% of one core (%.3f s CPU in %.3f s)\n", 100.0 * cpu / wall, cpu,
+              wall);
   std::printf("peak memory        %.1f MB\n", static_cast<double>(u.ru_maxrss) / 1024.0);
   return 0;
 }

@@ -9,7 +9,9 @@
 
 enum { OP_SKIP, OP_LITERAL, OP_FILL, OP_SCROLL, OP_SHIFT, OP_DURATION, OP_REPEAT };
 
-uint8_t runline_read_memory(const void *data, runline_offset offset) { return ((const uint8_t *)data)[offset]; }
+uint8_t runline_read_memory(const void *data, runline_offset offset) {
+  return ((const uint8_t *)data)[offset];
+}
 
 /* A little-endian number of the header or the duration table. */
 static uint32_t read_le(const runline_player *p, runline_offset at, uint8_t bytes) {

@@ -32,7 +32,9 @@ static struct {
   unsigned state_bytes;
 } run;
 
-static uint16_t stack_pointer(const avr_t *avr) { return (uint16_t)(avr->data[R_SPL] | (avr->data[R_SPH] << 8)); }
+static uint16_t stack_pointer(const avr_t *avr) {
+  return (uint16_t)(avr->data[R_SPL] | (avr->data[R_SPH] << 8));
+}
 
 static void on_data(avr_t *avr, avr_io_addr_t addr, uint8_t v, void *param) {
   (void)avr, (void)addr, (void)param;

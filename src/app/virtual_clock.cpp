@@ -27,9 +27,7 @@ void VirtualClock::RunTick() {
   HandleTimer(show_);
 }
 
-bool VirtualClock::Idle() const {
-  return show_.Running != 1 || show_.Step == 0 || show_.Step > kLastState;
-}
+bool VirtualClock::Idle() const { return show_.Running != 1 || show_.Step == 0 || show_.Step > kLastState; }
 
 void VirtualClock::SkipIdleTicksThrough(std::int64_t t) {
   if (!Idle()) throw std::logic_error("ticks that play cannot be skipped");

@@ -71,17 +71,17 @@ class VirtualClock final : public Host {
 
 // One tick that ran a state body, as the trace shows it.
 struct TickRecord {
-  std::uint32_t n = 0;         // counts from 1
-  std::int64_t t = 0;          // ms since the first press
-  std::uint16_t step = 0;      // the state whose body ran
-  std::uint32_t interval = 0;  // in force after the tick
-  std::uint32_t labels = 0;    // highlighted labels after the tick, bit k = label k
+  std::uint32_t n = 0;           // counts from 1
+  std::int64_t t = 0;            // ms since the first press
+  std::uint16_t step = 0;        // the state whose body ran
+  std::uint32_t interval = 0;    // in force after the tick
+  std::uint32_t labels = 0;      // highlighted labels after the tick, bit k = label k
   const Frame* frame = nullptr;  // the picture as last drawn
 };
 
 // Where a press falls on a tick, the tick is handled first.
 struct PlayOptions {
-  std::vector<std::int64_t> presses{0};  // ascending ms, the first 0
+  std::vector<std::int64_t> presses{0};   // ascending ms, the first 0
   std::int64_t limitMs = 10 * 60 * 1000;  // after the last press
   // Called after each press with its time and the picture it drew.
   std::function<void(std::int64_t t, const Frame& frame)> onPress;

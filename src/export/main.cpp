@@ -46,13 +46,17 @@ void WriteTrace(const ExportOptions& o, ByteSink& out) {
   };
   VirtualClock clock;
   std::string line;
-  const bool ended = PlayShow(play, [&](const TickRecord& r) {
-    if (!inSpan(r.t)) return;
-    line = TraceLine(r);
-    line += '\n';
-    out.Write(line);
-  }, &clock);
-  for (const std::string& e : clock.exceptions()) std::cerr << "runline-export: the show raised: " << e << '\n';
+  const bool ended = PlayShow(
+      play,
+      [&](const TickRecord& r) {
+        if (!inSpan(r.t)) return;
+        line = TraceLine(r);
+        line += '\n';
+        out.Write(line);
+      },
+      &clock);
+  for (const std::string& e : clock.exceptions())
+    std::cerr << "runline-export: the show raised: " << e << '\n';
   if (!ended) throw std::runtime_error("the show did not end within 10 minutes after the last press");
 }
 
@@ -120,7 +124,8 @@ void WritePictures(const ExportOptions& o, ByteSink& out) {
     // The frames before the last change; long pauses take a frame per 65.5 s.
     if (tl.changes.back().t > kMaxPictureSpanMs) {
       throw UsageError("--format " + o.format + ": the show's pictures change until " +
-                       std::to_string(tl.changes.back().t) + " ms, more than a day; leave out the late presses");
+                       std::to_string(tl.changes.back().t) +
+                       " ms, more than a day; leave out the late presses");
     }
     WriteFirmware(o, tl, out);
   }

@@ -15,7 +15,8 @@ std::int64_t ParseMs(std::string_view option, std::string_view text, std::int64_
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (text.empty() || ec != std::errc{} || ptr != end || value < 0 || value > max) {
-    throw UsageError(std::string(option) + ": " + Quoted(text) + " is not a whole number of milliseconds from 0 to " + std::to_string(max));
+    throw UsageError(std::string(option) + ": " + Quoted(text) +
+                     " is not a whole number of milliseconds from 0 to " + std::to_string(max));
   }
   return value;
 }
@@ -46,8 +47,8 @@ EffectRange ParseEffectRange(std::string_view text) {
     int n = 0;
     const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
     if (part.empty() || ec != std::errc{} || ptr != part.data() + part.size() || n < 1 || n > kEffectCount) {
-      throw UsageError("--effect: " + Quoted(text) + " is not an effect from 1 to " + std::to_string(kEffectCount) +
-                       " or a range N-M of them");
+      throw UsageError("--effect: " + Quoted(text) + " is not an effect from 1 to " +
+                       std::to_string(kEffectCount) + " or a range N-M of them");
     }
     return n;
   };
@@ -82,7 +83,8 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
       o.version = true;
     } else if (name == "--format") {
       o.format = value();
-      if (o.format != "trace" && o.format != "png" && o.format != "gif" && o.format != "c" && o.format != "packed") {
+      if (o.format != "trace" && o.format != "png" && o.format != "gif" && o.format != "c" &&
+          o.format != "packed") {
         throw UsageError("--format: unknown format " + Quoted(o.format) + " (trace, png, gif, c or packed)");
       }
     } else if (name == "--at") {
@@ -142,7 +144,9 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   return o;
 }
 
-bool IsBinaryFormat(const std::string& format) { return format == "png" || format == "gif" || format == "packed"; }
+bool IsBinaryFormat(const std::string& format) {
+  return format == "png" || format == "gif" || format == "packed";
+}
 
 std::string ExportUsage() {
   return R"(Usage: runline-export [--format trace|png|gif|c|packed] [--press-at T1,T2,...] [options] [-o FILE]

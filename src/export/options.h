@@ -28,7 +28,7 @@ struct EffectRange {
 struct ExportOptions {
   std::string format = "trace";
   std::vector<std::int64_t> presses{0};
-  std::optional<std::string> output;  // "-" is standard output
+  std::optional<std::string> output;   // "-" is standard output
   std::optional<std::int64_t> at;      // png: the moment to show
   int scale = 1;                       // png, gif: pixels per pixel
   std::optional<std::int64_t> from;    // gif: the first moment

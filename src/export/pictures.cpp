@@ -4,8 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <exception>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -74,8 +74,8 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
   PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
   const std::string body = std::string(type, 4) + data;
   out += body;
-  PutBigEndian(out, static_cast<std::uint32_t>(
-                        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  PutBigEndian(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                     static_cast<uInt>(body.size()))));
 }
 }  // namespace
 
@@ -93,8 +93,9 @@ std::string EncodePng(const Frame& frame, int scale) {
   }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(packedSize, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-                static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK) {
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
     throw std::runtime_error("PNG encoder: compression failed");
   }
   packed.resize(packedSize);
@@ -121,8 +122,8 @@ struct GifWriter::Encoder {
     const GifColorType colors[2] = {{0, 0, 0}, {255, 0, 0}};
     std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> palette(GifMakeMapObject(2, colors),
                                                                        GifFreeMapObject);
-    Check(EGifPutScreenDesc(gif.get(), kImageWidth * scale, kImageHeight * scale, 1, 0, palette.get()), gif.get(),
-          "screen");
+    Check(EGifPutScreenDesc(gif.get(), kImageWidth * scale, kImageHeight * scale, 1, 0, palette.get()),
+          gif.get(), "screen");
     // Loop forever.
     Check(EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE), gif.get(), "loop");
     Check(EGifPutExtensionBlock(gif.get(), 11, "NETSCAPE2.0"), gif.get(), "loop");
@@ -153,8 +154,8 @@ struct GifWriter::Encoder {
                                       static_cast<unsigned char>(delayCs >> 8), 0};
     Check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, control), gif.get(), "frame");
     const int bw = (x2 - x1) * scale;
-    Check(EGifPutImageDesc(gif.get(), x1 * scale, y1 * scale, bw, (y2 - y1) * scale, false, nullptr), gif.get(),
-          "frame");
+    Check(EGifPutImageDesc(gif.get(), x1 * scale, y1 * scale, bw, (y2 - y1) * scale, false, nullptr),
+          gif.get(), "frame");
     for (int y = y1 * scale; y < y2 * scale; ++y) {
       const std::uint8_t* row = picture.data() + static_cast<std::size_t>(y / scale) * kImageWidth;
       for (int x = 0; x < bw; ++x) line[static_cast<std::size_t>(x)] = row[x1 + x / scale];

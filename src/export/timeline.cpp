@@ -35,7 +35,8 @@ std::int64_t PlayPictures(const std::vector<std::int64_t>& presses,
 
 ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses) {
   ShowTimeline tl;
-  tl.lastTick = PlayPictures(presses, [&](std::int64_t t, const Frame& frame) { AddChange(tl.changes, t, frame); });
+  tl.lastTick =
+      PlayPictures(presses, [&](std::int64_t t, const Frame& frame) { AddChange(tl.changes, t, frame); });
   return tl;
 }
 

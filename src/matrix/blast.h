@@ -13,8 +13,8 @@ namespace runline {
 inline constexpr int kBlastFrames = 15;
 inline constexpr std::array<std::array<std::uint8_t, kBlastFrames>, 2> BlastPatterns = {{
     // frame: 0   1   2   3   4   5   6   7   8   9  10  11  12  13  14
-    {42, 42, 42, 73, 73, 73, 17, 17, 34, 66, 4, 8, 16, 96, 0},   // A, outer
-    {28, 42, 42, 42, 73, 73, 73, 17, 17, 34, 66, 2, 8, 16, 0},   // B, inner
+    {42, 42, 42, 73, 73, 73, 17, 17, 34, 66, 4, 8, 16, 96, 0},  // A, outer
+    {28, 42, 42, 42, 73, 73, 73, 17, 17, 34, 66, 2, 8, 16, 0},  // B, inner
 }};
 
 // The picture moves one row down; the top row comes from the staging plane.

@@ -16,9 +16,9 @@
 #include <unistd.h>
 #endif
 
-#include "window/icon_image.h"
 #include "app/moments.h"
 #include "app/sequencer.h"
+#include "window/icon_image.h"
 
 namespace runline {
 
@@ -170,7 +170,9 @@ void TTimer::Schedule() {
 #ifdef __linux__
   if (timerFd_ >= 0) {
     // steady_clock is CLOCK_MONOTONIC here; a deadline already past fires at once.
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(schedule_.grid().NextWake().time_since_epoch()).count();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(schedule_.grid().NextWake().time_since_epoch())
+            .count();
     itimerspec when{};
     when.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
     when.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
@@ -179,7 +181,8 @@ void TTimer::Schedule() {
     return;
   }
 #endif
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(schedule_.grid().NextWake() - SteadyClock::now());
+  const auto wait =
+      std::chrono::ceil<std::chrono::milliseconds>(schedule_.grid().NextWake() - SteadyClock::now());
   wake_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 

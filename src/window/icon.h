@@ -9,24 +9,14 @@
 namespace runline {
 
 // '.' transparent, 'g' green, 'G' dark green, 't' teal, 's' silver, 'w' white.
+// clang-format off: the icon as its picture
 inline constexpr std::array<std::string_view, 16> kIconPixels = {
-    "................",
-    ".tttttttttttttt.",
-    ".twwwwwwwwwwwwt.",
-    ".tsGGGGGGGGGGst.",
-    ".tsGgGgGGgGgGst.",
-    ".tsGgGgGGgGgGst.",
-    ".tsGgggGGgGgGst.",
-    ".tsGgGgGGgGgGst.",
-    ".tsGgGgGGgggGst.",
-    ".tsGGGGGGGGGGst.",
-    ".tsssssssssssst.",
-    ".tttttttttttttt.",
-    "......tsst......",
-    "......tsst......",
-    "....tttttttt....",
-    "................",
+    "................", ".tttttttttttttt.", ".twwwwwwwwwwwwt.", ".tsGGGGGGGGGGst.",
+    ".tsGgGgGGgGgGst.", ".tsGgGgGGgGgGst.", ".tsGgggGGgGgGst.", ".tsGgGgGGgGgGst.",
+    ".tsGgGgGGgggGst.", ".tsGGGGGGGGGGst.", ".tsssssssssssst.", ".tttttttttttttt.",
+    "......tsst......", "......tsst......", "....tttttttt....", "................",
 };
+// clang-format on
 
 struct IconColor {
   char key;

@@ -1,8 +1,9 @@
 // The sequencer frame: dispatch, the shared operations, the start button and
 // the handler boundary.
+#include "app/sequencer.h"
+
 #include <gtest/gtest.h>
 
-#include "app/sequencer.h"
 #include "app/virtual_clock.h"
 #include "matrix/font.h"
 #include "matrix/matrix.h"

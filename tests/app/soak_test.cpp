@@ -5,11 +5,11 @@
 // This binary replaces the global operator new and delete to count what is
 // in use; that works the same under the sanitizers, which only see malloc.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
-#include <malloc.h>
 #include <new>
 #include <random>
 #include <vector>

@@ -1,8 +1,9 @@
 // The virtual clock: the timer rule, presses against ticks, and idle time.
+#include "app/virtual_clock.h"
+
 #include <gtest/gtest.h>
 
 #include "app/sequencer.h"
-#include "app/virtual_clock.h"
 #include "support/show_trace.h"
 
 namespace runline {
@@ -51,7 +52,8 @@ TEST(PlayShow, APressAtTheMomentOfATickComesAfterIt) {
   PlayOptions o;
   o.presses = {0, 40};
   o.limitMs = 100;
-  const bool ended = PlayShow(o, [&](const TickRecord& r) { times.push_back(r.t); }, &clock);
+  const bool ended = PlayShow(
+      o, [&](const TickRecord& r) { times.push_back(r.t); }, &clock);
   EXPECT_FALSE(ended) << "a show that never ends runs into the limit";
   ASSERT_GE(times.size(), 3u);
   EXPECT_EQ(times[0], 20);
@@ -71,7 +73,8 @@ TEST(PlayShow, IdleTicksAfterTheEndAreSkippedOnTheirGrid) {
   std::vector<std::int64_t> times;
   PlayOptions o;
   o.presses = {0, 1'000'000'001};
-  ASSERT_TRUE(PlayShow(o, [&](const TickRecord& r) { times.push_back(r.t); }, &clock));
+  ASSERT_TRUE(PlayShow(
+      o, [&](const TickRecord& r) { times.push_back(r.t); }, &clock));
   // The second press falls 1 ms after an idle tick of the 20 ms grid; the
   // interval it sets is the one in force, so the period is not restarted.
   ASSERT_EQ(times.size(), 2u);

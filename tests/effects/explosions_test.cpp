@@ -17,8 +17,8 @@
 namespace runline {
 namespace {
 
-using testing::FrameWith;
 using testing::ExpectInWholeShow;
+using testing::FrameWith;
 using testing::Label;
 using testing::LitAt;
 using testing::SameFrame;

@@ -179,7 +179,7 @@ class ArgGenerator {
   void Option(std::vector<std::string>& args) {
     static const std::vector<std::string> kNames{
         "--format", "--press-at", "--at",      "--from", "--to", "--scale", "-o",    "--output", "-h",
-        "--help",   "--version",  "--formats", "-",      "--",   "-x",      "---at", "--AT", "--effect"};
+        "--help",   "--version",  "--formats", "-",      "--",   "-x",      "---at", "--AT",     "--effect"};
     const std::string name = OneIn(10) ? Junk() : Of(kNames);
     std::string value;
     if (name == "--format") {
@@ -191,7 +191,9 @@ class ArgGenerator {
     } else if (name == "--scale") {
       value = OneIn(2) ? std::to_string(Uniform(-2, program_ ? 3 : 20)) : Number();
     } else if (name == "--effect") {
-      value = OneIn(2) ? std::to_string(Uniform(-1, 21)) : std::to_string(Uniform(0, 20)) + "-" + (OneIn(2) ? std::to_string(Uniform(0, 20)) : Number());
+      value = OneIn(2) ? std::to_string(Uniform(-1, 21))
+                       : std::to_string(Uniform(0, 20)) + "-" +
+                             (OneIn(2) ? std::to_string(Uniform(0, 20)) : Number());
     } else {
       value = Number();
     }

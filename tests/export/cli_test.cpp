@@ -45,16 +45,30 @@ class ExportCli : public ::testing::Test {
 
 TEST_F(ExportCli, BadInputGetsOneLineAndStatus2AndNoFile) {
   const std::string out = (dir_ / "t.txt").string();
-  for (const std::string& args :
-       {"--bogus -o " + out, "--format mp4 -o " + out, "--press-at 5 -o " + out, "--press-at 0,9,3 -o " + out,
-        "--press-at 0,x -o " + out, "-o " + (dir_ / "missing" / "t.txt").string(), "-o " + dir_.string(),
-        "--format png -o " + out, "--format png --at -5 -o " + out, "--format png --at 5 --scale 0 -o " + out,
-        "--format png --at 5 --scale 17 -o " + out, std::string("--format gif"), "--format gif --from 90 --to 10 -o " + out,
-        "--format gif --at 5 -o " + out, "--format trace --scale 2 -o " + out, "--format c --from 5 -o " + out,
-        "--format gif --from 0 --to 86400001 -o " + out, "--format gif --press-at 0,1000000000000 -o " + out,
-        "--format c --press-at 0,100000000 -o " + out, "\"$(printf -- '--bo\\ngus')\" -o " + out,
-        "--effect 0 -o " + out, "--effect 9-8 -o " + out, "--effect 5 --press-at 0 -o " + out,
-        "--format png --effect 2-3 -o " + out}) {
+  for (const std::string& args : {"--bogus -o " + out,
+                                  "--format mp4 -o " + out,
+                                  "--press-at 5 -o " + out,
+                                  "--press-at 0,9,3 -o " + out,
+                                  "--press-at 0,x -o " + out,
+                                  "-o " + (dir_ / "missing" / "t.txt").string(),
+                                  "-o " + dir_.string(),
+                                  "--format png -o " + out,
+                                  "--format png --at -5 -o " + out,
+                                  "--format png --at 5 --scale 0 -o " + out,
+                                  "--format png --at 5 --scale 17 -o " + out,
+                                  std::string("--format gif"),
+                                  "--format gif --from 90 --to 10 -o " + out,
+                                  "--format gif --at 5 -o " + out,
+                                  "--format trace --scale 2 -o " + out,
+                                  "--format c --from 5 -o " + out,
+                                  "--format gif --from 0 --to 86400001 -o " + out,
+                                  "--format gif --press-at 0,1000000000000 -o " + out,
+                                  "--format c --press-at 0,100000000 -o " + out,
+                                  "\"$(printf -- '--bo\\ngus')\" -o " + out,
+                                  "--effect 0 -o " + out,
+                                  "--effect 9-8 -o " + out,
+                                  "--effect 5 --press-at 0 -o " + out,
+                                  "--format png --effect 2-3 -o " + out}) {
     const Result r = Export(args, dir_);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
@@ -74,7 +88,8 @@ TEST_F(ExportCli, ANameAtTheFileSystemsLimitIsWritten) {
 TEST_F(ExportCli, HelpDescribesTheOptions) {
   const Result r = Export("--help", dir_);
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"--format", "--press-at", "--effect", "-o", "Example", "--format gif --effect 7"}) {
+  for (const char* word :
+       {"--format", "--press-at", "--effect", "-o", "Example", "--format gif --effect 7"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }

@@ -21,7 +21,8 @@ inline std::string Broken(const ExportOptions& o) {
   }
   if (o.output && o.output->empty()) return "an empty output name";
   if (o.help || o.version) return "";
-  if (o.format != "trace" && o.format != "png" && o.format != "gif" && o.format != "c" && o.format != "packed")
+  if (o.format != "trace" && o.format != "png" && o.format != "gif" && o.format != "c" &&
+      o.format != "packed")
     return "format " + o.format;
   if ((o.format == "png") != o.at.has_value()) return "--at without png or png without --at";
   if ((o.from || o.to) && o.format != "gif") return "--from or --to without gif";

@@ -1,7 +1,7 @@
 // runline-export's command line, parsed.
-#include <gtest/gtest.h>
-
 #include "export/options.h"
+
+#include <gtest/gtest.h>
 
 namespace runline {
 namespace {

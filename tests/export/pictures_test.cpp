@@ -1,5 +1,7 @@
 // The picture formats, read back: PNG pixels, GIF frames and delays, and the
 // C header compiled by the system compiler.
+#include "export/pictures.h"
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,10 +13,9 @@
 #include <numeric>
 #include <sstream>
 
-#include "export/pictures.h"
+#include "export/read_gif.h"
 #include "matrix/canvas.h"
 #include "matrix/matrix.h"
-#include "export/read_gif.h"
 #include "support/show_trace.h"
 
 namespace runline {
@@ -49,7 +50,8 @@ TEST(Png, PixelsAreThoseOfTheSignEnlargedPixelForPixel) {
   for (int scale : {1, 3}) {
     const std::string png = EncodePng(frame, scale);
     QImage img;
-    ASSERT_TRUE(img.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
+    ASSERT_TRUE(
+        img.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
     ASSERT_EQ(img.size(), QSize(kImageWidth * scale, kImageHeight * scale));
     for (int y = 0; y < img.height(); ++y) {
       for (int x = 0; x < img.width(); ++x) {
@@ -82,7 +84,8 @@ TEST(Gif, HoldsTheLastPictureForTwoSecondsAndScales) {
   EXPECT_EQ(g.height, kImageHeight * 2);
   // Samples 0 and 20 are blank; the picture at 30 (the dot) stays 2 s.
   ASSERT_EQ(g.delays, (std::vector<int>{4, 200}));
-  EXPECT_EQ(g.pictures[1][static_cast<std::size_t>(2 * 2 * g.width + 2 * 2)], 1) << "the dot's first red pixel";
+  EXPECT_EQ(g.pictures[1][static_cast<std::size_t>(2 * 2 * g.width + 2 * 2)], 1)
+      << "the dot's first red pixel";
 }
 
 // Runs a shell command, returning its exit status.
@@ -112,7 +115,8 @@ int main(void) {
   std::filesystem::copy_file(dir / "dump.c", dir / "dump.cpp");
   const std::string d = dir.string();
   ASSERT_EQ(Shell("cc -std=c99 -Wall -Wextra -pedantic -Werror -o " + d + "/dump_c " + d + "/dump.c"), 0);
-  ASSERT_EQ(Shell("c++ -std=c++17 -Wall -Wextra -pedantic -Werror -o " + d + "/dump_cpp " + d + "/dump.cpp"), 0);
+  ASSERT_EQ(Shell("c++ -std=c++17 -Wall -Wextra -pedantic -Werror -o " + d + "/dump_cpp " + d + "/dump.cpp"),
+            0);
   ASSERT_EQ(Shell(d + "/dump_c > " + d + "/out_c.txt && " + d + "/dump_cpp > " + d + "/out_cpp.txt"), 0);
 
   std::ostringstream want;

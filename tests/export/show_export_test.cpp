@@ -72,7 +72,8 @@ TEST_F(WholeShow, PngDuringThePauseAndOfTheHangingPhrase) {
     PaintFrame(want, reference);
     for (int y = 0; y < kImageHeight; ++y) {
       for (int x = 0; x < kImageWidth; ++x) {
-        ASSERT_EQ(img.pixel(x, y) & 0xFFFFFF, reference.pixels()[static_cast<std::size_t>(y * kImageWidth + x)])
+        ASSERT_EQ(img.pixel(x, y) & 0xFFFFFF,
+                  reference.pixels()[static_cast<std::size_t>(y * kImageWidth + x)])
             << "at " << at << " ms, pixel " << x << "," << y;
       }
     }
@@ -119,7 +120,8 @@ TEST_F(WholeShow, GifCoversTheShowAndHoldsTheEnd) {
 }
 
 TEST_F(WholeShow, CHeaderPlaysTheTraceFrameForFrame) {
-  const auto dir = std::filesystem::temp_directory_path() / ("runline-show-header-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("runline-show-header-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "show.h") << EncodeCHeader(*timeline_);
   std::ofstream(dir / "dump.c") << R"(#include <stdio.h>
@@ -137,8 +139,8 @@ int main(void) {
 }
 )";
   const std::string d = dir.string();
-  ASSERT_EQ(std::system(("cc -std=c99 -Wall -Wextra -pedantic -Werror -o " + d + "/dump " + d + "/dump.c && " + d +
-                         "/dump > " + d + "/out.txt")
+  ASSERT_EQ(std::system(("cc -std=c99 -Wall -Wextra -pedantic -Werror -o " + d + "/dump " + d +
+                         "/dump.c && " + d + "/dump > " + d + "/out.txt")
                             .c_str()),
             0);
   // Expected: the blank sign at 0, then every tick whose picture differs
@@ -164,7 +166,8 @@ int main(void) {
 // it: the bytes are those of the recorded show's GIF, also where pictures
 // change after the end of the range.
 TEST(StreamedGif, TheExportersGifIsTheRecordedShowsGif) {
-  const auto dir = std::filesystem::temp_directory_path() / ("runline-streamed-gif-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("runline-streamed-gif-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   struct Case {
     std::vector<std::int64_t> presses;
@@ -176,7 +179,9 @@ TEST(StreamedGif, TheExportersGifIsTheRecordedShowsGif) {
                         Case{{0}, "--from 8000 --to 16000 --scale 2", GifRange{8000, 16000, false}, 2}}) {
     const ShowTimeline tl = RecordTimeline(c.presses);
     const std::string file = (dir / "show.gif").string();
-    ASSERT_EQ(std::system((std::string(RUNLINE_EXPORT_BIN) + " --format gif " + c.args + " -o " + file).c_str()), 0);
+    ASSERT_EQ(
+        std::system((std::string(RUNLINE_EXPORT_BIN) + " --format gif " + c.args + " -o " + file).c_str()),
+        0);
     std::ifstream in(file, std::ios::binary);
     std::stringstream streamed;
     streamed << in.rdbuf();

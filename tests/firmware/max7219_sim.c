@@ -12,8 +12,8 @@
 
 #include "avr_ioport.h"
 #include "sim_avr.h"
-#include "sim_elf.h"
 #include "sim_cycle_timers.h"
+#include "sim_elf.h"
 #include "sim_io.h"
 #include "sim_irq.h"
 
@@ -21,7 +21,14 @@
 #define SPSR_ADDRESS 0x4D
 #define SPDR_ADDRESS 0x4E
 #define SPIF_BIT 0x80
-enum { REG_DIGIT0 = 1, REG_DECODE = 9, REG_INTENSITY = 10, REG_SCAN_LIMIT = 11, REG_SHUTDOWN = 12, REG_TEST = 15 };
+enum {
+  REG_DIGIT0 = 1,
+  REG_DECODE = 9,
+  REG_INTENSITY = 10,
+  REG_SCAN_LIMIT = 11,
+  REG_SHUTDOWN = 12,
+  REG_TEST = 15
+};
 
 static struct {
   avr_t *avr;
@@ -115,8 +122,8 @@ int main(int argc, char **argv) {
   chain.avr->sleep = skip_sleep;
   avr_load_firmware(chain.avr, &firmware);
   avr_register_io_write(chain.avr, SPDR_ADDRESS, on_spi, NULL);
-  avr_irq_register_notify(avr_io_getirq(chain.avr, AVR_IOCTL_IOPORT_GETIRQ('B'), IOPORT_IRQ_PIN2), on_chip_select,
-                          NULL);
+  avr_irq_register_notify(avr_io_getirq(chain.avr, AVR_IOCTL_IOPORT_GETIRQ('B'), IOPORT_IRQ_PIN2),
+                          on_chip_select, NULL);
   end = (uint64_t)strtoul(argv[2], NULL, 10) * 16000000u;
   do {
     state = avr_run(chain.avr);

@@ -35,7 +35,8 @@ TEST_P(ScrollLeftFromTest, MovesOnlyColumnsFromKTo108) {
 
 INSTANTIATE_TEST_SUITE_P(Ks, ScrollLeftFromTest,
                          ::testing::Values(ScrollCase{0, 0}, ScrollCase{6, 6}, ScrollCase{90, 90},
-                                           ScrollCase{108, 108}, ScrollCase{109, 999}, ScrollCase{65535, 999}));
+                                           ScrollCase{108, 108}, ScrollCase{109, 999},
+                                           ScrollCase{65535, 999}));
 
 TEST(ScrollLeft, IsScrollLeftFromZeroAndKeepsColumn109) {
   VirtualClock a, b;

@@ -57,8 +57,8 @@ ShowRun PlayRecorded(const std::vector<std::int64_t>& presses, std::int64_t limi
   PlayOptions options;
   options.presses = presses;
   options.limitMs = limitMs;
-  run.ended = PlayShow(options, [&](const TickRecord& r) { run.ticks.push_back(TakeShot(clock, r.n, r.step)); },
-                       &clock);
+  run.ended = PlayShow(
+      options, [&](const TickRecord& r) { run.ticks.push_back(TakeShot(clock, r.n, r.step)); }, &clock);
   run.exceptions = clock.exceptions();
   return run;
 }

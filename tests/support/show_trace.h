@@ -45,8 +45,7 @@ struct ShowRun {
 TickShot TakeShot(const VirtualClock& clock, std::uint32_t n, std::uint16_t step);
 
 // Plays the show with these presses (ms, ascending, the first 0).
-ShowRun PlayRecorded(const std::vector<std::int64_t>& presses = {0},
-                     std::int64_t limitMs = 10 * 60 * 1000);
+ShowRun PlayRecorded(const std::vector<std::int64_t>& presses = {0}, std::int64_t limitMs = 10 * 60 * 1000);
 
 // The bit of label k in a tick's highlighted labels.
 constexpr std::uint32_t Label(int k) { return 1u << k; }

@@ -1,18 +1,19 @@
 // The window, offscreen: layout, captions, focus, colours and the handlers.
+#include "window/form1.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <vector>
-#include <cstdlib>
 
-#include "window/form1.h"
 #include "app/sequencer.h"
 #include "matrix/matrix.h"
 

@@ -33,7 +33,7 @@
 #include RUNLINE_SHOW_FILE
 
 #define MODULES 12
-#define INTENSITY 4       /* 0..15 */
+#define INTENSITY 4 /* 0..15 */
 #define FINAL_HOLD_MS 2000u
 /* Most modules sold as "FC-16" drive a row per digit register, with bit 7 at
  * the module's left; set this to 1 for modules that drive a column per digit
@@ -44,7 +44,14 @@
 #define MOSI_PIN PB3
 #define SCK_PIN PB5
 
-enum { REG_DIGIT0 = 1, REG_DECODE = 9, REG_INTENSITY = 10, REG_SCAN_LIMIT = 11, REG_SHUTDOWN = 12, REG_TEST = 15 };
+enum {
+  REG_DIGIT0 = 1,
+  REG_DECODE = 9,
+  REG_INTENSITY = 10,
+  REG_SCAN_LIMIT = 11,
+  REG_SHUTDOWN = 12,
+  REG_TEST = 15
+};
 
 static volatile uint32_t milliseconds;
 
@@ -77,7 +84,7 @@ static void spi_send(uint8_t b) {
  * word sent ends up in the last module of the chain. */
 static void write_register(uint8_t reg, const uint8_t bytes[MODULES]) {
   uint8_t m = MODULES;
-  PORTB &= (uint8_t)~(1 << CS_PIN);
+  PORTB &= (uint8_t) ~(1 << CS_PIN);
   while (m--) {
     spi_send(reg);
     spi_send(bytes[m]);
