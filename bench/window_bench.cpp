@@ -53,27 +53,16 @@ std::pair<std::int64_t, std::int64_t> NominalSpan(std::uint16_t first, std::uint
   return {t1, t2};
 }
 
-void HandOver(std::uint16_t first, Show& to, TForm1& form) {
+void HandOver(std::uint16_t first, TForm1& form) {
   VirtualClock vc;
   vc.Press();
   while (vc.show().Step != first) vc.RunTick();
-  const Show& from = vc.show();
-  for (std::size_t i = 0; i < ColumnMemory::kSize; ++i) to.Columns[i] = from.Columns[i];
-  to.Running = from.Running;
-  to.Step = from.Step;
-  to.Tick = from.Tick;
-  to.Counter = from.Counter;
-  to.CurrentText = from.CurrentText;
-  to.GlyphChar = from.GlyphChar;
-  to.GlyphColumn = from.GlyphColumn;
-  to.BlastLeft = from.BlastLeft;
-  to.BlastRight = from.BlastRight;
-  to.BlastOuter = from.BlastOuter;
-  to.BlastInner = from.BlastInner;
-  to.BlastFrame = from.BlastFrame;
-  to.Interval = from.Interval;
-  to.TimerEnabled = true;
-  form.RestartTimer(from.Interval);
+  ShowSnapshot snapshot;
+  snapshot.atMs = vc.Now();
+  snapshot.state = vc.show();
+  snapshot.labels = vc.labels();
+  snapshot.nextTickInMs = vc.show().Interval;  // a whole period from the hand-over
+  form.PlayFrom(snapshot);
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -104,7 +93,7 @@ int main(int argc, char** argv) {
   std::vector<Sample> samples;
   samples.reserve(4096);
   Show& show = form.state();
-  form.Timer1->observer = [&](SteadyClock::time_point due, SteadyClock::time_point ran) {
+  form.player().observer = [&](SteadyClock::time_point due, SteadyClock::time_point ran) {
     samples.push_back({show.Step, due, ran});
   };
   const auto [nominalFirst, nominalLast] = NominalSpan(stretch->first, stretch->last);
@@ -120,7 +109,7 @@ int main(int argc, char** argv) {
   if (stretch->first == 1) {
     form.Button2Click();
   } else {
-    HandOver(stretch->first, show, form);
+    HandOver(stretch->first, form);
   }
   watch.start(50);
   app.exec();

@@ -3,7 +3,7 @@
 # page template takes that script in, so the page needs no other file.
 set(runline_web_exports
   _rl_press _rl_fire _rl_next_wake _rl_paint _rl_label_version _rl_label_look _rl_current_label
-  _rl_error_count _rl_last_error _rl_play_effect _rl_step_effect _rl_toggle_pause _rl_paused _rl_effect_tip)
+  _rl_error_count _rl_last_error _rl_play_effect _rl_step_effect _rl_toggle_pause _rl_paused _rl_caption)
 list(JOIN runline_web_exports "," runline_web_exports)
 
 add_executable(runline_web src/web/bindings.cpp)
@@ -14,10 +14,26 @@ target_link_options(runline_web PRIVATE
   -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=65536 -sINITIAL_MEMORY=1048576
   "-sEXPORTED_FUNCTIONS=[${runline_web_exports}]")
 
+# The window's texts and layout come from the core's table: a small program
+# of the core, run under node at build time, writes them into the template.
+find_program(RUNLINE_NODE NAMES node nodejs REQUIRED)
+add_executable(runline_page_parts src/web/page_parts.cpp)
+target_link_libraries(runline_page_parts PRIVATE runline_core)
+runline_warnings(runline_page_parts)
+target_link_options(runline_page_parts PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+  -sSINGLE_FILE=1)  # node would otherwise fetch the .wasm as a URL
+
+set(runline_template ${PROJECT_BINARY_DIR}/page.html)
+add_custom_command(OUTPUT ${runline_template}
+  COMMAND ${RUNLINE_NODE} $<TARGET_FILE:runline_page_parts> ${PROJECT_SOURCE_DIR}/src/web/page.html
+    ${runline_template}
+  DEPENDS runline_page_parts ${PROJECT_SOURCE_DIR}/src/web/page.html
+  COMMENT "Writing the window's texts into the page")
+
 set(runline_page ${PROJECT_BINARY_DIR}/runline.html)
 add_custom_command(OUTPUT ${runline_page}
-  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${PROJECT_SOURCE_DIR}/src/web/page.html
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${runline_template}
     -DSCRIPT=$<TARGET_FILE:runline_web> -DOUTPUT=${runline_page} -P ${PROJECT_SOURCE_DIR}/cmake/inline_page.cmake
-  DEPENDS runline_web ${PROJECT_SOURCE_DIR}/src/web/page.html ${PROJECT_SOURCE_DIR}/cmake/inline_page.cmake
+  DEPENDS runline_web ${runline_template} ${PROJECT_SOURCE_DIR}/cmake/inline_page.cmake
   COMMENT "Putting the show's script into runline.html")
 add_custom_target(runline_html ALL DEPENDS ${runline_page})

@@ -1,5 +1,6 @@
-// What the show needs from whatever runs it: the Qt window (real timer and
-// screen) or the virtual clock (no waiting). Nothing else reaches the outside.
+// What the show needs from whatever runs it: the player behind the real-time
+// hosts (app/player.h) or the virtual clock (no waiting). Nothing else
+// reaches the outside; the picture is read from the show when a handler is done.
 #pragma once
 
 #include <array>
@@ -7,8 +8,6 @@
 #include <string_view>
 
 namespace runline {
-
-class Canvas;
 
 inline constexpr int kLabelCount = 19;
 
@@ -46,8 +45,6 @@ class Host {
   virtual void ContinueTimer(std::uint32_t intervalMs, std::uint32_t nextTickInMs) = 0;
   virtual void SetLabelBackground(int label, SysColor color) = 0;
   virtual void SetLabelTextColor(int label, SysColor color) = 0;
-  // Image1's canvas, or nullptr where no picture is painted (headless play).
-  virtual Canvas* ImageCanvas() = 0;
   // An exception escaped a handler: show its message; the show goes on.
   virtual void ShowException(std::string_view message) = 0;
 };

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/captions.h"
 #include "app/virtual_clock.h"
 #include "matrix/matrix.h"
 
@@ -64,8 +65,8 @@ const EffectSpan& SpanOfEffect(int effect) {
 
 std::string EffectTip(int effect) {
   const std::int64_t tenths = (SpanOfEffect(effect).LengthMs() + 50) / 100;
-  return "Эффект " + std::to_string(effect) + " · " + std::to_string(tenths / 10) + "," +
-         std::to_string(tenths % 10) + " с";
+  return std::string(kTipEffect) + std::to_string(effect) + std::string(kTipSeparator) +
+         std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + std::string(kTipSeconds);
 }
 
 int EffectOfStep(std::uint16_t step) {
@@ -104,7 +105,6 @@ void TakeOver(Show& show, const ShowSnapshot& snapshot) {
     show.host.SetLabelBackground(k, look.background);
     show.host.SetLabelTextColor(k, look.text);
   }
-  if (Canvas* canvas = show.host.ImageCanvas()) PaintFrame(show.Drawn, *canvas);
   if (show.TimerEnabled) show.host.ContinueTimer(show.Interval, snapshot.nextTickInMs);
 }
 

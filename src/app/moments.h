@@ -58,7 +58,7 @@ ShowSnapshot SnapshotOfEffect(int effect);
 
 // The show carries on from the snapshot, replacing what it played: its
 // fields, the look of every label, the picture (DrawCount moves on so the
-// host sees a new one; a host's canvas is repainted) and the timer, whose
+// host sees a new one and paints it) and the timer, whose
 // interval and phase go to the host through ContinueTimer. The show's host
 // and state table stay its own.
 void TakeOver(Show& show, const ShowSnapshot& snapshot);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/host.h"
-#include "matrix/columns.h"
+#include "matrix/sign.h"
 
 namespace runline {
 
@@ -24,37 +24,19 @@ struct StateTable {
   void Set(int step, StateBody body) { bodies.at(static_cast<std::size_t>(step)) = body; }
 };
 
-// Everything the show changes as it plays; a copy of it taken at a moment
+// Everything the show changes as it plays (the sign and its sequencer); a copy of it taken at a moment
 // carries the show on from there (see app/moments.h).
-struct ShowState {
+struct ShowState : Sign {
   // Sequencer counters.
   std::uint16_t Running = 0;
   std::uint16_t Step = 0;
   std::uint16_t Tick = 0;
   std::uint16_t Counter = 0;
 
-  // Column memory and text state.
-  ColumnMemory Columns;
-  std::string_view CurrentText;  // Windows-1251, characters counted from 1
-  std::uint8_t GlyphChar = 0;
-  std::uint16_t GlyphColumn = 0;
-
-  // Blast state.
-  std::uint8_t BlastLeft = 0;
-  std::uint8_t BlastRight = 0;
-  std::uint8_t BlastOuter = 0;
-  std::uint8_t BlastInner = 0;
-  std::uint8_t BlastFrame = 0;
-
   // Timer1 as the show sees it. A disabled timer starts at the toolkit's
   // default interval of one second.
   std::uint32_t Interval = 1000;
   bool TimerEnabled = false;
-
-  // The picture last drawn by DrawMatrix and how many times it was drawn, so
-  // that a host can tell whether a tick changed what is on the screen.
-  Frame Drawn{};
-  std::uint64_t DrawCount = 0;
 };
 
 struct Show : ShowState {

@@ -17,7 +17,7 @@ namespace runline {
 
 class VirtualClock final : public Host {
  public:
-  explicit VirtualClock(Canvas* canvas = nullptr) : canvas_(canvas) {}
+  VirtualClock() = default;
   VirtualClock(const VirtualClock&) = delete;
   VirtualClock& operator=(const VirtualClock&) = delete;
 
@@ -54,12 +54,10 @@ class VirtualClock final : public Host {
   void ContinueTimer(std::uint32_t intervalMs, std::uint32_t nextTickInMs) override;
   void SetLabelBackground(int label, SysColor color) override;
   void SetLabelTextColor(int label, SysColor color) override;
-  Canvas* ImageCanvas() override { return canvas_; }
   void ShowException(std::string_view message) override;
 
  private:
   Show show_{*this};
-  Canvas* canvas_;
   std::int64_t now_ = 0;
   std::int64_t nextTick_ = 0;
   bool paused_ = false;

@@ -41,6 +41,7 @@ void ShowDigit(Show& s) {
 
 // State 52: the digit gives way to the square at the centre.
 void IgniteAtCentre(Show& s) {
+  SetTimerInterval(s, kBlastFrameMs);
   IgniteBlast(s);
   ++s.Step;
 }

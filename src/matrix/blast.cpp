@@ -7,12 +7,12 @@ namespace runline {
 namespace {
 // A front column past the entry margin has left the sign: a front that wraps
 // below column 0 or runs beyond 109 must not land in the staging plane.
-void PutFrontColumn(Show& s, unsigned column, std::uint8_t byte) {
+void PutFrontColumn(Sign& s, unsigned column, std::uint8_t byte) {
   if (column < kMarginEnd) s.Columns[column] = byte;
 }
 }  // namespace
 
-void DropRow(Show& s) {
+void DropRow(Sign& s) {
   for (std::size_t i = 0; i < 100; ++i) {
     const std::uint8_t c = s.Columns[i];
     const std::uint8_t st = s.Columns[kStagingBase + i];
@@ -21,7 +21,7 @@ void DropRow(Show& s) {
   }
 }
 
-void BlastStep(Show& s) {
+void BlastStep(Sign& s) {
   ClearMatrix(s);
   PutFrontColumn(s, s.BlastLeft, s.BlastOuter);
   PutFrontColumn(s, s.BlastLeft + 1u, s.BlastInner);
@@ -32,8 +32,7 @@ void BlastStep(Show& s) {
   ++s.BlastRight;
 }
 
-void IgniteBlast(Show& s) {
-  SetTimerInterval(s, 40);
+void IgniteBlast(Sign& s) {
   ClearMatrix(s);
   s.Columns[47] = 28;
   s.Columns[48] = 28;
@@ -43,7 +42,7 @@ void IgniteBlast(Show& s) {
   s.BlastRight = 49;
 }
 
-void BlastTick(Show& s) {
+void BlastTick(Sign& s) {
   s.BlastOuter = BlastPatterns[0].at(s.BlastFrame);
   s.BlastInner = BlastPatterns[1].at(s.BlastFrame);
   BlastStep(s);

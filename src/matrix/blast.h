@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdint>
 
-#include "app/show.h"
+#include "matrix/sign.h"
 
 namespace runline {
+
+// A blast shows a frame every 40 ms.
+inline constexpr std::uint32_t kBlastFrameMs = 40;
 
 // Frame f of a blast: row A lights the two outer columns, row B the two inner.
 inline constexpr int kBlastFrames = 15;
@@ -18,12 +21,13 @@ inline constexpr std::array<std::array<std::uint8_t, kBlastFrames>, 2> BlastPatt
 }};
 
 // The picture moves one row down; the top row comes from the staging plane.
-void DropRow(Show& s);
+void DropRow(Sign& s);
 // Clears the sign and shows one frame of the fronts, then moves them apart.
-void BlastStep(Show& s);
-// Lights the square at columns 47..49 and sets the blast up around it.
-void IgniteBlast(Show& s);
+void BlastStep(Sign& s);
+// Lights the square at columns 47..49 and sets the blast up around it (its
+// callers set the blast's pace).
+void IgniteBlast(Sign& s);
 // Shows blast frame BlastFrame and counts it.
-void BlastTick(Show& s);
+void BlastTick(Sign& s);
 
 }  // namespace runline

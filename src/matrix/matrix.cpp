@@ -47,20 +47,19 @@ void PaintFrameChanges(const Frame& before, const Frame& after, Canvas& canvas) 
   }
 }
 
-void DrawMatrix(Show& s) {
+void DrawMatrix(Sign& s) {
   for (std::size_t i = 0; i < kVisibleColumns; ++i) s.Drawn[i] = s.Columns[i] & 0x7F;
   ++s.DrawCount;
-  if (Canvas* canvas = s.host.ImageCanvas()) PaintFrame(s.Drawn, *canvas);
 }
 
-void ClearMatrix(Show& s) {
+void ClearMatrix(Sign& s) {
   for (std::size_t i = 0; i < kVisibleColumns; ++i) s.Columns[i] = 0;
   DrawMatrix(s);
 }
 
-void ScrollLeft(Show& s) { ScrollLeftFrom(s, 0); }
+void ScrollLeft(Sign& s) { ScrollLeftFrom(s, 0); }
 
-void ScrollLeftFrom(Show& s, std::uint16_t k) {
+void ScrollLeftFrom(Sign& s, std::uint16_t k) {
   for (std::size_t i = std::size_t{k} + 1; i < kMarginEnd; ++i) s.Columns[i - 1] = s.Columns[i];
 }
 
@@ -69,7 +68,7 @@ std::uint8_t TextChar(std::string_view text, int n) {
   return static_cast<std::uint8_t>(text[static_cast<std::size_t>(n) - 1]);
 }
 
-void PutGlyph(Show& s) {
+void PutGlyph(Sign& s) {
   if (s.GlyphChar >= 192) s.GlyphChar = static_cast<std::uint8_t>(s.GlyphChar - 64);
   for (std::uint8_t byte : GlyphFor(s.GlyphChar)) {
     s.Columns[s.GlyphColumn] = byte;
@@ -79,7 +78,7 @@ void PutGlyph(Show& s) {
 }
 
 namespace {
-void LayOutText(Show& s, std::uint16_t base) {
+void LayOutText(Sign& s, std::uint16_t base) {
   for (int k = 1; k <= 16; ++k) {
     s.GlyphChar = TextChar(s.CurrentText, k);
     s.GlyphColumn = static_cast<std::uint16_t>(base + 6 * (k - 1));
@@ -88,8 +87,8 @@ void LayOutText(Show& s, std::uint16_t base) {
 }
 }  // namespace
 
-void PlaceText(Show& s) { LayOutText(s, 0); }
+void PlaceText(Sign& s) { LayOutText(s, 0); }
 
-void StageText(Show& s) { LayOutText(s, kStagingBase); }
+void StageText(Sign& s) { LayOutText(s, kStagingBase); }
 
 }  // namespace runline

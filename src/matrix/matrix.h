@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "app/show.h"
 #include "matrix/canvas.h"
+#include "matrix/sign.h"
 
 namespace runline {
 
@@ -26,22 +26,22 @@ void PaintFrame(const Frame& frame, Canvas& canvas);
 // changed: the work grows with the lit LEDs, not with the picture's size.
 void PaintFrameChanges(const Frame& before, const Frame& after, Canvas& canvas);
 
-// Shows the visible columns: remembers them as the drawn picture and paints
-// them onto Image1 where the host has one.
-void DrawMatrix(Show& s);
+// Shows the visible columns: remembers them as the drawn picture, which the
+// host paints when the handler is done.
+void DrawMatrix(Sign& s);
 // The sign goes dark (the entry margin and staging plane keep their bytes).
-void ClearMatrix(Show& s);
+void ClearMatrix(Sign& s);
 // Columns 1..109 move one place left; column 109 keeps its byte.
-void ScrollLeft(Show& s);
+void ScrollLeft(Sign& s);
 // Columns k+1..109 move one place left onto k; columns below k stay.
-void ScrollLeftFrom(Show& s, std::uint16_t k);
+void ScrollLeftFrom(Sign& s, std::uint16_t k);
 // The n-th character (from 1) of a phrase; RangeError outside it.
 std::uint8_t TextChar(std::string_view text, int n);
 // Writes GlyphChar's glyph at GlyphColumn and moves the cursor on by six.
-void PutGlyph(Show& s);
+void PutGlyph(Sign& s);
 // Characters 1..16 of CurrentText on the visible slots 0, 6, ..., 90.
-void PlaceText(Show& s);
+void PlaceText(Sign& s);
 // The same on the staging plane, at 200, 206, ..., 290.
-void StageText(Show& s);
+void StageText(Sign& s);
 
 }  // namespace runline

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/moments.h"
 #include "web/web_host.h"
 
 namespace {
@@ -23,9 +22,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void rl_press(double nowMs) { Page().Press(nowMs); }
 
 // A click on label N (1 to 19; anything else does nothing).
-EMSCRIPTEN_KEEPALIVE void rl_play_effect(int effect, double nowMs) {
-  if (effect >= 1 && effect <= runline::kLabelCount) Page().PlayEffect(effect, nowMs);
-}
+EMSCRIPTEN_KEEPALIVE void rl_play_effect(int effect, double nowMs) { Page().PlayEffect(effect, nowMs); }
 
 // The keys: -> and <- (direction +1 or -1), P and Pause.
 EMSCRIPTEN_KEEPALIVE void rl_step_effect(int direction, double nowMs) {
@@ -33,13 +30,13 @@ EMSCRIPTEN_KEEPALIVE void rl_step_effect(int direction, double nowMs) {
   if (direction < 0) Page().PreviousEffect(nowMs);
 }
 EMSCRIPTEN_KEEPALIVE void rl_toggle_pause(double nowMs) { Page().TogglePause(nowMs); }
-EMSCRIPTEN_KEEPALIVE int rl_paused() { return Page().Paused() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int rl_paused() { return Page().player().Paused() ? 1 : 0; }
 
-// Label N's tooltip, "Эффект 7 · 5,4 с", UTF-8 ending in a NUL.
-EMSCRIPTEN_KEEPALIVE const char* rl_effect_tip(int effect) {
-  static std::string tip;
-  tip = runline::EffectTip(effect);
-  return tip.c_str();
+// The window's caption as it stands (it says so while paused), UTF-8 ending in a NUL.
+EMSCRIPTEN_KEEPALIVE const char* rl_caption() {
+  static std::string caption;
+  caption = Page().player().Caption();
+  return caption.c_str();
 }
 
 // The page's timer went off: 1 when a tick ran, 0 when it was early.
@@ -56,18 +53,18 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* rl_paint(int width, int height, int ful
   return canvas ? canvas->rgba().data() : nullptr;
 }
 
-EMSCRIPTEN_KEEPALIVE std::uint32_t rl_label_version() { return Page().LabelVersion(); }
+EMSCRIPTEN_KEEPALIVE std::uint32_t rl_label_version() { return Page().player().LabelVersion(); }
 
 // Label k's background and text colours as SysColor values, background * 16 + text.
 EMSCRIPTEN_KEEPALIVE int rl_label_look(int k) {
-  const runline::LabelLook look = Page().labels().at(static_cast<std::size_t>(k));
+  const runline::LabelLook look = Page().player().Labels().at(static_cast<std::size_t>(k));
   return static_cast<int>(look.background) * 16 + static_cast<int>(look.text);
 }
 
-EMSCRIPTEN_KEEPALIVE int rl_current_label() { return Page().CurrentLabel(); }
+EMSCRIPTEN_KEEPALIVE int rl_current_label() { return Page().player().CurrentLabel(); }
 
-EMSCRIPTEN_KEEPALIVE std::uint32_t rl_error_count() { return Page().ErrorCount(); }
+EMSCRIPTEN_KEEPALIVE std::uint32_t rl_error_count() { return Page().player().ErrorCount(); }
 
 // The last error's message, UTF-8 ending in a NUL.
-EMSCRIPTEN_KEEPALIVE const char* rl_last_error() { return Page().LastError().c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* rl_last_error() { return Page().player().LastError().c_str(); }
 }

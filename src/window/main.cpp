@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
     form.show();
     return app.exec();
   } catch (const std::exception& e) {
+    // The window never opened: say why where the person looks, and fail.
+    std::fprintf(stderr, "runline: %s\n", e.what());
     QMessageBox::critical(nullptr, "runline", QString::fromUtf8(e.what()));
   }
-  return 0;
+  return 1;
 }

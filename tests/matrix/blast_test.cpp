@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "app/virtual_clock.h"
 #include "matrix/matrix.h"
 #include "support/show_trace.h"
 
@@ -37,8 +36,7 @@ TEST(DropRow, MovesEachColumnDownAndFeedsItsTopRowFromTheStagingPlane) {
   for (const DropCase& c : kDropCases) {
     for (std::size_t i : {0u, 57u, 95u, 99u}) {
       SCOPED_TRACE(::testing::Message() << c.name << ", column " << i);
-      VirtualClock clock;
-      Show& s = clock.show();
+      Sign s;
       s.Columns[i] = c.column;
       s.Columns[kStagingBase + i] = c.staging;
       s.Columns[100] = 0x55;  // just outside the drop: must not move
@@ -54,7 +52,7 @@ TEST(DropRow, MovesEachColumnDownAndFeedsItsTopRowFromTheStagingPlane) {
 }
 
 // Runs a whole blast from ignition columns L, R: fifteen ticks.
-void RunBlast(Show& s, std::uint8_t left, std::uint8_t right) {
+void RunBlast(Sign& s, std::uint8_t left, std::uint8_t right) {
   s.BlastLeft = left;
   s.BlastRight = right;
   s.BlastFrame = 0;
@@ -62,10 +60,8 @@ void RunBlast(Show& s, std::uint8_t left, std::uint8_t right) {
 }
 
 TEST(Blast, CentreBlastStartsAsAStarAndEndsDark) {
-  VirtualClock clock;
-  Show& s = clock.show();
+  Sign s;
   IgniteBlast(s);
-  EXPECT_EQ(s.Interval, 40u);
   EXPECT_TRUE(SameFrame(FrameWith({{47, 28}, {48, 28}, {49, 28}}), s.Drawn));
   EXPECT_EQ(s.BlastLeft, 46);
   EXPECT_EQ(s.BlastRight, 49);
@@ -82,8 +78,7 @@ TEST(Blast, CentreBlastStartsAsAStarAndEndsDark) {
 // Frame f stands on L - f, L + 1 - f (outer, inner) and R + f, R + 1 + f
 // (inner, outer), alone on the sign.
 TEST(Blast, EachFrameShowsOnlyTheTwoFrontsOneColumnFurtherOut) {
-  VirtualClock clock;
-  Show& s = clock.show();
+  Sign s;
   IgniteBlast(s);
   for (int f = 0; f < kBlastFrames; ++f) {
     SCOPED_TRACE(::testing::Message() << "frame " << f);
@@ -96,8 +91,7 @@ TEST(Blast, EachFrameShowsOnlyTheTwoFrontsOneColumnFurtherOut) {
 }
 
 TEST(Blast, SiteNearTheRightEdgeLeavesItsSparksInTheMargin) {
-  VirtualClock clock;
-  Show& s = clock.show();
+  Sign s;
   for (std::size_t i = 96; i < kMarginEnd; ++i) s.Columns[i] = 0x55;
   RunBlast(s, 84, 87);
   const std::uint8_t margin[] = {34, 66, 2, 8, 16, 0, 0, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
@@ -111,8 +105,7 @@ TEST(Blast, SiteNearTheRightEdgeLeavesItsSparksInTheMargin) {
 TEST(Blast, FrontsPastTheMarginWriteNothing) {
   for (auto [left, right] : {std::pair<std::uint8_t, std::uint8_t>{3, 6}, {100, 103}}) {
     SCOPED_TRACE(::testing::Message() << "L " << int{left} << ", R " << int{right});
-    VirtualClock clock;
-    Show& s = clock.show();
+    Sign s;
     for (std::size_t i = 110; i < ColumnMemory::kSize; ++i) s.Columns[i] = 0x55;
     RunBlast(s, left, right);
     for (std::size_t i = 110; i < ColumnMemory::kSize; ++i) ASSERT_EQ(s.Columns[i], 0x55) << "column " << i;

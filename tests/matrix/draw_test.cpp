@@ -1,7 +1,6 @@
 // The picture of the sign, pixel by pixel.
 #include <gtest/gtest.h>
 
-#include "app/virtual_clock.h"
 #include "matrix/matrix.h"
 
 namespace runline {
@@ -21,8 +20,9 @@ int CountRed(const PixelCanvas& c) {
 TEST(DrawMatrix, BlankSignIsPlainBlack) {
   PixelCanvas canvas(kImageWidth, kImageHeight);
   canvas.FillRect(0, 0, kImageWidth, kImageHeight, clRed);
-  VirtualClock clock(&canvas);
-  DrawMatrix(clock.show());
+  Sign sign;
+  DrawMatrix(sign);
+  PaintFrame(sign.Drawn, canvas);
   EXPECT_EQ(CountRed(canvas), 0);
 }
 
@@ -37,9 +37,10 @@ class LedGeometry : public ::testing::TestWithParam<LedCase> {};
 TEST_P(LedGeometry, OneLedIsAFiveByFourRedBlockWithABlackOutline) {
   const LedCase& c = GetParam();
   PixelCanvas canvas(kImageWidth, kImageHeight);
-  VirtualClock clock(&canvas);
-  clock.show().Columns[static_cast<std::size_t>(c.column)] = static_cast<std::uint8_t>(1u << c.row);
-  DrawMatrix(clock.show());
+  Sign sign;
+  sign.Columns[static_cast<std::size_t>(c.column)] = static_cast<std::uint8_t>(1u << c.row);
+  DrawMatrix(sign);
+  PaintFrame(sign.Drawn, canvas);
   for (int y = 0; y < kImageHeight; ++y) {
     for (int x = 0; x < kImageWidth; ++x) {
       const bool inside = x >= c.x1 && x <= c.x2 && y >= c.y1 && y <= c.y2;
@@ -55,11 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Corners, LedGeometry,
 
 TEST(DrawMatrix, FullSignKeepsTheEdgesAndGapsBlackAndIgnoresBit7) {
   PixelCanvas canvas(kImageWidth, kImageHeight);
-  VirtualClock clock(&canvas);
-  Show& s = clock.show();
+  Sign s;
   for (std::size_t i = 0; i < 96; ++i) s.Columns[i] = 0xFF;
   for (std::size_t i = 96; i < 300; ++i) s.Columns[i] = 0x7F;  // never shown
   DrawMatrix(s);
+  PaintFrame(s.Drawn, canvas);
   EXPECT_EQ(CountRed(canvas), 96 * 7 * 5 * 4);
   for (int y = 0; y < kImageHeight; ++y) {
     EXPECT_FALSE(RedAt(canvas, 0, y));
@@ -75,9 +76,10 @@ TEST(DrawMatrix, FullSignKeepsTheEdgesAndGapsBlackAndIgnoresBit7) {
 
 TEST(DrawMatrix, CellFollowsTheWidthAndLeavesAStripOnTheRight) {
   PixelCanvas canvas(700, 32);  // cell 7; too low for rows 5 and 6
-  VirtualClock clock(&canvas);
-  for (std::size_t i = 0; i < 96; ++i) clock.show().Columns[i] = 0x7F;
-  DrawMatrix(clock.show());
+  Sign sign;
+  for (std::size_t i = 0; i < 96; ++i) sign.Columns[i] = 0x7F;
+  DrawMatrix(sign);
+  PaintFrame(sign.Drawn, canvas);
   for (int y = 0; y < 32; ++y) {
     for (int x = 673; x < 700; ++x) ASSERT_FALSE(RedAt(canvas, x, y));
   }

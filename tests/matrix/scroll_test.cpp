@@ -3,14 +3,13 @@
 
 #include <numeric>
 
-#include "app/virtual_clock.h"
 #include "matrix/matrix.h"
 
 namespace runline {
 namespace {
 
 // Columns 0..299 hold their own index (mod 256), so every move shows.
-void Number(Show& s) {
+void Number(Sign& s) {
   for (std::size_t i = 0; i < 300; ++i) s.Columns[i] = static_cast<std::uint8_t>(i);
 }
 
@@ -23,8 +22,7 @@ class ScrollLeftFromTest : public ::testing::TestWithParam<ScrollCase> {};
 
 TEST_P(ScrollLeftFromTest, MovesOnlyColumnsFromKTo108) {
   const auto [k, firstMoved] = GetParam();
-  VirtualClock clock;
-  Show& s = clock.show();
+  Sign s;
   Number(s);
   ScrollLeftFrom(s, static_cast<std::uint16_t>(k));
   for (int i = 0; i < 300; ++i) {
@@ -39,19 +37,18 @@ INSTANTIATE_TEST_SUITE_P(Ks, ScrollLeftFromTest,
                                            ScrollCase{65535, 999}));
 
 TEST(ScrollLeft, IsScrollLeftFromZeroAndKeepsColumn109) {
-  VirtualClock a, b;
-  Number(a.show());
-  Number(b.show());
-  ScrollLeft(a.show());
-  ScrollLeftFrom(b.show(), 0);
-  EXPECT_EQ(a.show().Columns.bytes(), b.show().Columns.bytes());
-  EXPECT_EQ(a.show().Columns[108], 109);
-  EXPECT_EQ(a.show().Columns[109], 109);
+  Sign a, b;
+  Number(a);
+  Number(b);
+  ScrollLeft(a);
+  ScrollLeftFrom(b, 0);
+  EXPECT_EQ(a.Columns.bytes(), b.Columns.bytes());
+  EXPECT_EQ(a.Columns[108], 109);
+  EXPECT_EQ(a.Columns[109], 109);
 }
 
 TEST(ClearMatrix, DarkensOnlyTheVisibleColumnsAndDraws) {
-  VirtualClock clock;
-  Show& s = clock.show();
+  Sign s;
   Number(s);
   ClearMatrix(s);
   for (std::size_t i = 0; i < 96; ++i) EXPECT_EQ(s.Columns[i], 0);
@@ -61,9 +58,9 @@ TEST(ClearMatrix, DarkensOnlyTheVisibleColumnsAndDraws) {
 }
 
 TEST(ColumnMemory, RefusesAnIndexOutsideThe300Columns) {
-  VirtualClock clock;
-  EXPECT_THROW(clock.show().Columns[300] = 1, std::out_of_range);
-  EXPECT_NO_THROW(clock.show().Columns[299] = 1);
+  Sign s;
+  EXPECT_THROW(s.Columns[300] = 1, std::out_of_range);
+  EXPECT_NO_THROW(s.Columns[299] = 1);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Text on the sign: the phrase bytes, TextChar, PutGlyph and the two layouts.
 #include <gtest/gtest.h>
 
-#include "app/virtual_clock.h"
 #include "matrix/cp1251.h"
 #include "matrix/font.h"
 #include "matrix/matrix.h"
@@ -32,8 +31,7 @@ class PutGlyphTest : public ::testing::TestWithParam<GlyphCase> {};
 
 TEST_P(PutGlyphTest, WritesFiveColumnsAndSkipsTheGap) {
   const GlyphCase& c = GetParam();
-  VirtualClock clock;
-  Show& s = clock.show();
+  Sign s;
   for (std::size_t i = 96; i < 110; ++i) s.Columns[i] = 0x55;
   s.GlyphChar = c.code;
   s.GlyphColumn = 96;
@@ -75,8 +73,7 @@ TEST(TextChar, CountsFromOneAndRaisesOutsideThePhrase) {
 
 TEST(Layout, PlaceAndStagePutSixteenSlotsAndLeaveTheGaps) {
   constexpr Phrase p = ToCp1251("0123456789ABCDEFG");
-  VirtualClock clock;
-  Show& s = clock.show();
+  Sign s;
   for (std::size_t i = 0; i < 300; ++i) s.Columns[i] = 0x80;
   s.CurrentText = p.view();
   PlaceText(s);
@@ -98,9 +95,9 @@ TEST(Layout, PlaceAndStagePutSixteenSlotsAndLeaveTheGaps) {
 
 TEST(Layout, ShortPhraseRaisesTheRangeError) {
   constexpr Phrase p = ToCp1251("too short");
-  VirtualClock clock;
-  clock.show().CurrentText = p.view();
-  EXPECT_THROW(PlaceText(clock.show()), RangeError);
+  Sign s;
+  s.CurrentText = p.view();
+  EXPECT_THROW(PlaceText(s), RangeError);
 }
 
 }  // namespace

@@ -168,10 +168,10 @@ function noErrors(tab, what) {
   check(tab.errors.length === 0, `${what}: the console reported\n  ${tab.errors.join("\n  ")}`);
 }
 
-// The captions as the window has them, so the two front ends cannot drift apart.
+// The captions as the core's table has them for every front end.
 function windowCaptions() {
-  const source = readFileSync(join(sourceDir, "src/window/form1.cpp"), "utf8");
-  const table = source.slice(source.indexOf("kCaptions"), source.indexOf("};", source.indexOf("kCaptions")));
+  const source = readFileSync(join(sourceDir, "src/app/captions.h"), "utf8");
+  const table = source.slice(source.indexOf("kLabelCaptions"), source.indexOf("};", source.indexOf("kLabelCaptions")));
   return Array.from(table.matchAll(/"([^"]*)"/g), (m) => m[1]).filter((c) => c !== "");
 }
 

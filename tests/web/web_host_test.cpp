@@ -27,7 +27,8 @@ struct PageTick {
 std::uint32_t Highlighted(const WebHost& page) {
   std::uint32_t bits = 0;
   for (int k = 1; k <= kLabelCount; ++k)
-    if (page.labels()[static_cast<std::size_t>(k)].background == SysColor::clHighlight) bits |= 1u << k;
+    if (page.player().Labels()[static_cast<std::size_t>(k)].background == SysColor::clHighlight)
+      bits |= 1u << k;
   return bits;
 }
 
@@ -106,19 +107,19 @@ TEST(WebHost, AnEarlyWakeRunsNothingAndTheTimerIsOffBeforeThePress) {
 TEST(WebHost, TheCurrentLabelIsTheEffectThatPlays) {
   const testing::ShowRun show = PlayRecorded();
   WebHost page;
-  EXPECT_EQ(0, page.CurrentLabel());
-  EXPECT_EQ(SysColor::clInactiveBorder, page.labels()[2].background);
+  EXPECT_EQ(0, page.player().CurrentLabel());
+  EXPECT_EQ(SysColor::clInactiveBorder, page.player().Labels()[2].background);
   page.Press(0);
-  EXPECT_EQ(1, page.CurrentLabel());
-  const std::uint32_t before = page.LabelVersion();
+  EXPECT_EQ(1, page.player().CurrentLabel());
+  const std::uint32_t before = page.player().LabelVersion();
   // Through effect 3 and into effect 4, then a press: label 4 stays lit, but
   // the effect that plays is the first one again.
   const double effect4 = static_cast<double>(testing::LitAt(show, 4));
   while (page.NextWakeMs() && *page.NextWakeMs() <= effect4) page.Fire(*page.NextWakeMs());
-  EXPECT_EQ(4, page.CurrentLabel());
-  EXPECT_GT(page.LabelVersion(), before);
+  EXPECT_EQ(4, page.player().CurrentLabel());
+  EXPECT_GT(page.player().LabelVersion(), before);
   page.Press(effect4 + 5);
-  EXPECT_EQ(1, page.CurrentLabel());
+  EXPECT_EQ(1, page.player().CurrentLabel());
   EXPECT_EQ((1u << 1) | (1u << 4), Highlighted(page));
 }
 
@@ -140,7 +141,7 @@ TEST(WebHost, AClickOnALabelAndAPausePlayTheShowAsStartedAtZero) {
     const double start = static_cast<double>(testing::LitAt(show, effect));
     WebHost page;
     page.PlayEffect(effect, 777.25);
-    EXPECT_EQ(effect, page.CurrentLabel());
+    EXPECT_EQ(effect, page.player().CurrentLabel());
     // A pause of 2.5 s after the fifth tick shifts the rest by exactly that.
     std::vector<PageTick> ticks = TicksFrom(page, 777.25 - start, 5);
     const double pauseAt = 777.25 - start + ticks.back().at + 3;
@@ -163,20 +164,20 @@ TEST(WebHost, AClickOnALabelAndAPausePlayTheShowAsStartedAtZero) {
 TEST(WebHost, TheKeysStepThroughTheEffectsAndPauseOnlyAPlayingShow) {
   WebHost page;
   page.TogglePause(0);
-  EXPECT_FALSE(page.Paused()) << "nothing to pause before the first press";
+  EXPECT_FALSE(page.player().Paused()) << "nothing to pause before the first press";
   page.NextEffect(0);
-  EXPECT_EQ(1, page.CurrentLabel()) << "-> before any press plays effect 1";
+  EXPECT_EQ(1, page.player().CurrentLabel()) << "-> before any press plays effect 1";
   page.PreviousEffect(10);
-  EXPECT_EQ(1, page.CurrentLabel()) << "<- from effect 1 stays";
+  EXPECT_EQ(1, page.player().CurrentLabel()) << "<- from effect 1 stays";
   page.PlayEffect(kLabelCount, 20);
   page.NextEffect(30);
-  EXPECT_EQ(kLabelCount, page.CurrentLabel()) << "-> from effect 19 does nothing";
+  EXPECT_EQ(kLabelCount, page.player().CurrentLabel()) << "-> from effect 19 does nothing";
   page.PreviousEffect(40);
-  EXPECT_EQ(kLabelCount - 1, page.CurrentLabel());
+  EXPECT_EQ(kLabelCount - 1, page.player().CurrentLabel());
   page.TogglePause(50);
-  EXPECT_TRUE(page.Paused());
+  EXPECT_TRUE(page.player().Paused());
   page.Press(60);
-  EXPECT_FALSE(page.Paused()) << "a press ends the pause";
+  EXPECT_FALSE(page.player().Paused()) << "a press ends the pause";
   EXPECT_TRUE(page.NextWakeMs());
 }
 
@@ -266,8 +267,8 @@ TEST(WebHost, AnErrorInAHandlerIsShownAndTheShowGoesOn) {
   page.show().CurrentText = {};  // the next glyph of the running line is out of range
   page.show().Tick = 5;
   ASSERT_TRUE(page.Fire(20));
-  EXPECT_EQ(1u, page.ErrorCount());
-  EXPECT_EQ("Range check error", page.LastError());
+  EXPECT_EQ(1u, page.player().ErrorCount());
+  EXPECT_EQ("Range check error", page.player().LastError());
   EXPECT_TRUE(page.NextWakeMs()) << "the timer keeps ticking";
 }
 

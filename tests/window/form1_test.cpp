@@ -62,7 +62,7 @@ TEST(Form1, LayoutAndCaptionsAsDesigned) {
     EXPECT_EQ(form.StaticText[k]->focusPolicy(), Qt::NoFocus) << k;
   }
   EXPECT_EQ(form.Image1->Picture().pixel(300, 20) & 0xFFFFFF, 0u) << "the sign opens black";
-  EXPECT_FALSE(form.Timer1->Enabled());
+  EXPECT_FALSE(form.player().TimerEnabled());
 }
 
 TEST(Form1, ColoursBeforeAndAfterAPress) {
@@ -78,21 +78,21 @@ TEST(Form1, ColoursBeforeAndAfterAPress) {
   EXPECT_EQ(background(1), form.ColorOf(SysColor::clHighlight));
   EXPECT_EQ(text(1), form.ColorOf(SysColor::clWindow));
   EXPECT_EQ(background(2), form.ColorOf(SysColor::clInactiveBorder));
-  EXPECT_TRUE(form.Timer1->Enabled());
-  EXPECT_EQ(form.Timer1->Interval(), 20u);
+  EXPECT_TRUE(form.player().TimerEnabled());
+  EXPECT_EQ(form.player().Interval(), 20u);
   EXPECT_EQ(form.state().Step, 1);
 }
 
 TEST(Form1, TheSameIntervalKeepsTheNextTickANewOneRestartsThePeriod) {
   TForm1 form;
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-  const auto before = form.Timer1->NextDeadline();
+  const auto before = form.player().NextDeadline();
   SetTimerInterval(form.state(), 20);
-  EXPECT_EQ(form.Timer1->NextDeadline(), before) << "a same-value set must not move the next tick";
+  EXPECT_EQ(form.player().NextDeadline(), before) << "a same-value set must not move the next tick";
   const auto now = SteadyClock::now();
   SetTimerInterval(form.state(), 500);
-  EXPECT_GE(form.Timer1->NextDeadline(), now + std::chrono::milliseconds(500));
-  EXPECT_EQ(form.Timer1->Interval(), 500u);
+  EXPECT_GE(form.player().NextDeadline(), now + std::chrono::milliseconds(500));
+  EXPECT_EQ(form.player().Interval(), 500u);
 }
 
 TEST(TickGrid, LateTicksDoNotDelayLaterOnesAndAStallDropsTheMissedTicks) {
@@ -132,7 +132,7 @@ TEST(Form1, TheTimerKeepsTicking) {
   TForm1 form;
   form.state().states = &table;
   int observed = 0;
-  form.Timer1->observer = [&](SteadyClock::time_point due, SteadyClock::time_point ran) {
+  form.player().observer = [&](SteadyClock::time_point due, SteadyClock::time_point ran) {
     EXPECT_GE(ran, due) << "never before its deadline";
     ++observed;
   };
@@ -152,7 +152,7 @@ TEST(Form1, ANewIntervalSetByATickCountsFromThatTicksDeadline) {
   TForm1 form;
   form.state().states = &table;
   std::vector<SteadyClock::time_point> due;
-  form.Timer1->observer = [&](SteadyClock::time_point d, SteadyClock::time_point) { due.push_back(d); };
+  form.player().observer = [&](SteadyClock::time_point d, SteadyClock::time_point) { due.push_back(d); };
   QTest::mouseClick(form.Button2, Qt::LeftButton);
   ASSERT_TRUE(RunUntil([&] { return due.size() >= 40; }, 5000));
   for (std::size_t i = 1; i < due.size(); ++i) {
@@ -206,7 +206,7 @@ TEST(Form1, AFailingTickShowsTheMessageAndTheTicksGoOn) {
   EXPECT_TRUE(form.errorBox()->isVisible());
   EXPECT_EQ(form.errorBox()->text(), QString("Range check error"));
   EXPECT_FALSE(form.errorBox()->isModal());
-  EXPECT_TRUE(form.Timer1->Enabled());
+  EXPECT_TRUE(form.player().TimerEnabled());
   using Counters = std::array<std::uint16_t, 3>;
   EXPECT_EQ(g_entered[17], (Counters{1, 5, 3})) << "the tick that raises";
   EXPECT_EQ(g_entered[18], (Counters{1, 6, 4})) << "its sixth tick and fourth character stay counted";

@@ -26,8 +26,8 @@ void ExpectShowing(TForm1& form, const ShowSnapshot& snap) {
   EXPECT_EQ(s.Counter, snap.state.Counter);
   EXPECT_EQ(s.Columns.bytes(), snap.state.Columns.bytes());
   EXPECT_EQ(s.CurrentText, snap.state.CurrentText);
-  EXPECT_TRUE(form.Timer1->Enabled());
-  EXPECT_EQ(form.Timer1->Interval(), snap.state.Interval);
+  EXPECT_TRUE(form.player().TimerEnabled());
+  EXPECT_EQ(form.player().Interval(), snap.state.Interval);
   for (int k = 1; k <= kLabelCount; ++k) {
     const QPalette pal = form.StaticText[k]->palette();
     EXPECT_EQ(pal.color(QPalette::Window), form.ColorOf(snap.labels[k].background)) << "label " << k;
@@ -71,8 +71,8 @@ TEST(Navigation, AClickOnALabelPlaysTheShowFromThatEffect) {
   ExpectShowing(form, SnapshotOfEffect(7));
   EXPECT_EQ(form.CurrentEffect(), 7);
   // The timer's phase: the next tick one period (60 ms) after the click.
-  EXPECT_GE(form.Timer1->NextDeadline(), before + milliseconds(60));
-  EXPECT_LE(form.Timer1->NextDeadline(), after + milliseconds(60));
+  EXPECT_GE(form.player().NextDeadline(), before + milliseconds(60));
+  EXPECT_LE(form.player().NextDeadline(), after + milliseconds(60));
   EXPECT_EQ(form.focusWidget(), form.Button2) << "the labels never take the focus";
 
   // A press off the label's area is no click; the right button neither.
@@ -90,7 +90,7 @@ TEST(Navigation, ArrowsJumpToTheNextAndThePreviousEffect) {
   TForm1 form;
   form.show();
   QTest::keyClick(form.Button2, Qt::Key_Left);
-  EXPECT_FALSE(form.Timer1->Enabled()) << "nothing before the first effect";
+  EXPECT_FALSE(form.player().TimerEnabled()) << "nothing before the first effect";
   QTest::keyClick(form.Button2, Qt::Key_Right);
   ExpectShowing(form, SnapshotOfEffect(1));
   EXPECT_EQ(form.state().Step, 1) << "before any press, -> plays effect 1";
@@ -148,7 +148,7 @@ TEST(Navigation, PAndPauseStopTheSignAndGoOnWithWhatWasLeft) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.state().Tick != held.Tick; }, 2000)) << "and plays on";
 
     QTest::mouseClick(form.StaticText[2], Qt::LeftButton);  // 2 s to the next tick
-    const auto due = form.Timer1->NextDeadline();
+    const auto due = form.player().NextDeadline();
     const auto beforePause = SteadyClock::now();
     QTest::keyClick(form.Button2, key);
     const auto afterPause = SteadyClock::now();
@@ -159,8 +159,8 @@ TEST(Navigation, PAndPauseStopTheSignAndGoOnWithWhatWasLeft) {
     const auto afterResume = SteadyClock::now();
     EXPECT_FALSE(form.Paused());
     // What was left of the 2-s period at the pause comes after the resume.
-    EXPECT_GE(form.Timer1->NextDeadline(), beforeResume + (due - afterPause));
-    EXPECT_LE(form.Timer1->NextDeadline(), afterResume + (due - beforePause));
+    EXPECT_GE(form.player().NextDeadline(), beforeResume + (due - afterPause));
+    EXPECT_LE(form.player().NextDeadline(), afterResume + (due - beforePause));
   }
 }
 

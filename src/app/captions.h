@@ -1,0 +1,66 @@
+// The texts a person reads and where the window puts them: one table that
+// every host (the window, the page, the exporter's help) takes them from.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "app/host.h"
+
+namespace runline {
+
+inline constexpr std::string_view kCaption = "Демонстрация эффектов \"бегущей строки\"";
+// Added to the caption while the show is paused: the layout stays as it is.
+inline constexpr std::string_view kPausedSuffix = " — пауза";
+inline constexpr std::string_view kStartCaption = "Пуск";
+
+// Label k's caption, k from 1 (index 0 unused). "Уходяшая" is spelled with ш.
+inline constexpr std::array<std::string_view, kLabelCount + 1> kLabelCaptions = {
+    "",
+    " Бегущая строка",
+    " Пауза 2 сек",
+    " Уходяшая вверх фраза",
+    " Треугольники из центра",
+    " Треугольники в центр",
+    " Мигающие квадраты",
+    " Волна",
+    " Бегущие кубики",
+    " Набегающая фраза",
+    " Падающая фраза",
+    " Сжимаемая фраза",
+    " Счетчик со взрывом",
+    " Взрывы в разных частях",
+    " Печать по 1 букве",
+    " Инверсия текста",
+    " Разворачивание фразы",
+    " Вырисовывание символов",
+    " Анимация",
+    " Повисшая фраза",
+};
+
+// A label's tooltip: "Эффект 7 · 5,4 с", the effect's number and its length
+// in tenths of a second (EffectTip in app/moments.h writes it).
+inline constexpr std::string_view kTipEffect = "Эффект ";
+inline constexpr std::string_view kTipSeparator = " · ";
+inline constexpr std::string_view kTipSeconds = " с";
+
+// A control's place in the window's client area, in pixels.
+struct Rect {
+  int left = 0, top = 0, width = 0, height = 0;
+  friend constexpr bool operator==(Rect, Rect) = default;
+};
+
+inline constexpr Rect kClientArea{0, 0, 674, 300};
+inline constexpr Rect kSignArea{0, 0, 674, 51};
+inline constexpr Rect kStartButton{512, 80, 75, 25};
+// The form's font height in pixels.
+inline constexpr int kFontPixels = 13;
+
+// Labels 1..10 form the left column, 11..19 the right, 24 pixels apart.
+constexpr Rect LabelRect(int k) {
+  const bool left = k <= 10;
+  const int row = left ? k - 1 : k - 11;
+  return {left ? 0 : 216, 64 + 24 * row, 209, 20};
+}
+
+}  // namespace runline

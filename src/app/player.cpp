@@ -1,0 +1,111 @@
+#include "app/player.h"
+
+#include "app/captions.h"
+#include "app/moments.h"
+#include "app/sequencer.h"
+
+namespace runline {
+
+namespace {
+// Marks the time a handler stands for while it runs.
+class InHandler {
+ public:
+  InHandler(std::optional<TickGrid::Clock::time_point>& at, TickGrid::Clock::time_point t) : at_(at) {
+    at_ = t;
+  }
+  ~InHandler() { at_.reset(); }
+  InHandler(const InHandler&) = delete;
+  InHandler& operator=(const InHandler&) = delete;
+
+ private:
+  std::optional<TickGrid::Clock::time_point>& at_;
+};
+}  // namespace
+
+Player::Player(ClockSource clock) : clock_(std::move(clock)) {
+  // The sign opens dark: margin cleared, nothing drawn.
+  for (std::size_t i = 0; i < kMarginEnd; ++i) show_.Columns[i] = 0;
+}
+
+void Player::Press(Clock::time_point now) {
+  EndPause(now);
+  InHandler handler(handlerAt_, now);
+  HandleClick(show_);
+}
+
+void Player::PlayEffect(int effect, Clock::time_point now) {
+  if (effect < 1 || effect > kLabelCount) return;
+  PlayFrom(SnapshotOfEffect(effect), now);
+  current_ = effect;
+}
+
+void Player::PlayFrom(const ShowSnapshot& snapshot, Clock::time_point now) {
+  EndPause(now);
+  InHandler handler(handlerAt_, now);
+  TakeOver(show_, snapshot);
+  ++labelVersion_;
+}
+
+int Player::CurrentEffect() const { return EffectOfStep(show_.Step); }
+
+void Player::NextEffect(Clock::time_point now) {
+  const int next = CurrentEffect() + 1;
+  if (next <= kLabelCount) PlayEffect(next, now);
+}
+
+void Player::PreviousEffect(Clock::time_point now) {
+  const int previous = CurrentEffect() - 1;
+  if (previous >= 1) PlayEffect(previous, now);
+}
+
+void Player::TogglePause(Clock::time_point now) {
+  if (!schedule_.Resume(now)) schedule_.Pause(now);
+}
+
+void Player::EndPause(Clock::time_point now) { schedule_.Resume(now); }
+
+std::optional<Player::Clock::time_point> Player::NextWake() const {
+  if (!schedule_.Ticking()) return std::nullopt;
+  return schedule_.grid().NextWake();
+}
+
+bool Player::Fire(Clock::time_point now) {
+  if (!schedule_.Ticking() || now < schedule_.grid().NextWake()) return false;
+  const Clock::time_point due = schedule_.Take(now);
+  if (observer) observer(due, now);
+  InHandler handler(handlerAt_, due);
+  HandleTimer(show_);
+  return true;
+}
+
+std::string Player::Caption() const {
+  std::string caption(kCaption);
+  if (Paused()) caption += kPausedSuffix;
+  return caption;
+}
+
+Player::Clock::time_point Player::HandlerTime() const { return handlerAt_ ? *handlerAt_ : clock_(); }
+
+void Player::RestartTimer(std::uint32_t intervalMs) { schedule_.Restart(HandlerTime(), intervalMs); }
+
+void Player::ContinueTimer(std::uint32_t intervalMs, std::uint32_t nextTickInMs) {
+  schedule_.Continue(HandlerTime(), intervalMs, std::chrono::milliseconds(nextTickInMs));
+}
+
+void Player::SetLabelBackground(int label, SysColor color) {
+  looks_.at(static_cast<std::size_t>(label)).background = color;
+  if (color == SysColor::clHighlight) current_ = label;
+  ++labelVersion_;
+}
+
+void Player::SetLabelTextColor(int label, SysColor color) {
+  looks_.at(static_cast<std::size_t>(label)).text = color;
+  ++labelVersion_;
+}
+
+void Player::ShowException(std::string_view message) {
+  lastError_.assign(message);
+  ++errorCount_;
+}
+
+}  // namespace runline

@@ -1,0 +1,115 @@
+// The show as a person plays it in real time, whatever runs it: the window,
+// the web page or a live output to an LED controller. The player owns the
+// show, its tick schedule, the labels' looks and the moment the running
+// handler stands for; a host only arms a wake-up at NextWake(), forwards the
+// person's input with the time it came, and paints Picture() when it changed.
+//
+//   player.Press(now);                      // "Пуск"
+//   while (auto wake = player.NextWake()) { sleep_until(*wake); player.Fire(now()); paint(); }
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/host.h"
+#include "app/moments.h"
+#include "app/show.h"
+#include "app/tick_grid.h"
+
+namespace runline {
+
+class Player final : private Host {
+ public:
+  using Clock = TickGrid::Clock;
+  // The host's clock, asked only when the show's timer is restarted outside
+  // any handler (a test or a tool that sets an interval by hand).
+  using ClockSource = std::function<Clock::time_point()>;
+
+  explicit Player(ClockSource clock = [] { return Clock::now(); });
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // --- What a person can do; each ends a pause and plays, except the pause.
+
+  // "Пуск": the show from the start.
+  void Press(Clock::time_point now);
+  // The show from effect N's moment (1 to kLabelCount, else nothing), as it
+  // runs at that point of the whole show (app/moments.h).
+  void PlayEffect(int effect, Clock::time_point now);
+  // The show carried on from a snapshot of it (app/moments.h).
+  void PlayFrom(const ShowSnapshot& snapshot, Clock::time_point now);
+  // The next and the previous effect of the one under way; nothing past
+  // either end. Before any press, the next effect is the first.
+  void NextEffect(Clock::time_point now);
+  void PreviousEffect(Clock::time_point now);
+  // P or Pause: nothing ticks until the next toggle, then the tick that was
+  // due comes after what was left of its interval. Nothing to pause before
+  // the first press.
+  void TogglePause(Clock::time_point now);
+
+  // --- What a host does.
+
+  // When the next tick may run; nothing while the timer is off or paused.
+  std::optional<Clock::time_point> NextWake() const;
+  // The host's wake-up went off at `now`: runs the tick that is due. False
+  // when nothing ran (woken early, or paused meanwhile): wait for NextWake().
+  bool Fire(Clock::time_point now);
+
+  // The picture the sign shows, and a count that moves on whenever it is drawn.
+  const Frame& Picture() const { return show_.Drawn; }
+  std::uint64_t PictureCount() const { return show_.DrawCount; }
+  // Labels 1..19 ([0] unused), and a count that moves on when one changes.
+  const std::array<LabelLook, kLabelCount + 1>& Labels() const { return looks_; }
+  std::uint32_t LabelVersion() const { return labelVersion_; }
+  // The label highlighted last (0: none yet).
+  int CurrentLabel() const { return current_; }
+  // The effect under way: 0 before the first press.
+  int CurrentEffect() const;
+  // The window's caption, ending in the pause suffix while paused.
+  std::string Caption() const;
+  // The last error a handler raised (the show goes on), and how many there were.
+  const std::string& LastError() const { return lastError_; }
+  std::uint32_t ErrorCount() const { return errorCount_; }
+
+  bool Paused() const { return schedule_.Paused(); }
+  bool TimerEnabled() const { return schedule_.Enabled(); }
+  std::uint32_t Interval() const { return schedule_.Interval(); }
+  // The deadline of the next tick (a late show may wake later, see NextWake).
+  Clock::time_point NextDeadline() const { return schedule_.grid().Due(); }
+
+  // Sees every tick that runs: when it was due and when it ran.
+  std::function<void(Clock::time_point due, Clock::time_point ran)> observer;
+
+  Show& show() { return show_; }
+  const Show& show() const { return show_; }
+
+ private:
+  void EndPause(Clock::time_point now);
+  Clock::time_point HandlerTime() const;
+
+  void RestartTimer(std::uint32_t intervalMs) override;
+  void ContinueTimer(std::uint32_t intervalMs, std::uint32_t nextTickInMs) override;
+  void SetLabelBackground(int label, SysColor color) override;
+  void SetLabelTextColor(int label, SysColor color) override;
+  void ShowException(std::string_view message) override;
+
+  ClockSource clock_;
+  Show show_{*this};
+  TickSchedule schedule_;
+  // While a handler runs: the moment it stands for. A restart inside a tick
+  // starts its period at that tick's deadline, so the lateness of the tick
+  // is not added to the show at every change of pace.
+  std::optional<Clock::time_point> handlerAt_;
+
+  std::array<LabelLook, kLabelCount + 1> looks_ = InitialLabelLooks();
+  int current_ = 0;
+  std::uint32_t labelVersion_ = 0;
+  std::string lastError_;
+  std::uint32_t errorCount_ = 0;
+};
+
+}  // namespace runline

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The page in headless Chromium against runline-export's pictures. The page
+# is brought up to date first (scripts/build-web is quick when nothing
+# changed), so the test never looks at a page older than the core.
+# Usage: browser_test.sh EXPORT_BIN NODE
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+export_bin=$1
+node=$2
+for tool in emcc emcmake; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (scripts/setup installs emscripten)" >&2
+    exit 77
+  fi
+done
+if ! command -v chromium >/dev/null; then
+  echo "skipped: chromium is not installed (scripts/setup installs it)" >&2
+  exit 77
+fi
+"$root/scripts/build-web"
+exec "$node" "$root/tests/web/browser_test.mjs" "$root/build-web/runline.html" "$export_bin"
