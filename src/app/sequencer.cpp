@@ -23,6 +23,7 @@ StateTable BuildShow() {
   AddPrintingAndInversion(t);
   AddUnfoldingAndTracing(t);
   AddAnimation(t);
+  t.RequireEveryState();
   return t;
 }
 

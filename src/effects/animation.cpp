@@ -131,6 +131,7 @@ void SquashTogether(Show& s) {
 
 // State 70: the rings collapse into a dot in the middle.
 void Collapse(Show& s) {
+  SetTimerInterval(s, kBlastMs);
   IgniteBlast(s);
   ++s.Step;
 }
