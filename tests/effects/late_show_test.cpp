@@ -3,6 +3,10 @@
 // and the label highlighted after each state.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <string_view>
+
 #include "effects/handover.h"
 #include "matrix/cp1251.h"
 

@@ -19,9 +19,9 @@ struct Contribution {
 };
 
 constexpr Contribution kEffectFiles[] = {
-    {AddScrollingLine, 1, 5},          {AddTriangleSweeps, 6, 17},     {AddBlinkingSquares, 18, 23},
-    {AddWave, 24, 41},                 {AddRunningCubes, 42, 46},      {AddPhrases, 47, 50},
-    {AddExplosions, 51, 57},           {AddPrintingAndInversion, 58, 61}, {AddUnfoldingAndTracing, 62, 64},
+    {AddScrollingLine, 1, 5}, {AddTriangleSweeps, 6, 17},        {AddBlinkingSquares, 18, 23},
+    {AddWave, 24, 41},        {AddRunningCubes, 42, 46},         {AddPhrases, 47, 50},
+    {AddExplosions, 51, 57},  {AddPrintingAndInversion, 58, 61}, {AddUnfoldingAndTracing, 62, 64},
     {AddAnimation, 65, 72},
 };
 
