@@ -23,6 +23,7 @@ StateTable BuildShow() {
   AddPrintingAndInversion(t);
   AddUnfoldingAndTracing(t);
   AddAnimation(t);
+  t.RequireEveryState();
   return t;
 }
 
@@ -54,13 +55,16 @@ void AdvanceStep(Show& s, std::uint16_t v) {
   s.Counter = 0;
 }
 
+// The running line that a press starts moves one column every 20 ms.
+constexpr std::uint32_t kRunningLineMs = 20;
+
 void Button2Click(Show& s) {
   s.host.SetLabelBackground(1, SysColor::clHighlight);
   s.host.SetLabelTextColor(1, SysColor::clWindow);
   s.Running = 1;
   s.Step = 1;
   s.Tick = 0;
-  SetTimerInterval(s, 20);
+  SetTimerInterval(s, kRunningLineMs);
   EnableTimer(s);
   ClearMatrix(s);
   // A press can come while a burst has left bytes in the entry margin; the
@@ -70,7 +74,7 @@ void Button2Click(Show& s) {
   s.CurrentText = kRunningLine.view();
   s.Counter = 1;
   s.GlyphChar = TextChar(s.CurrentText, s.Counter);
-  s.GlyphColumn = 96;
+  s.GlyphColumn = kVisibleColumns;  // the first glyph enters in the margin
   PutGlyph(s);
   DrawMatrix(s);
 }

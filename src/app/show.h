@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "app/host.h"
@@ -18,10 +20,29 @@ struct Show;
 using StateBody = void (*)(Show&);
 inline constexpr int kLastState = 72;
 
-// One body per state, indexed by Step; a state without a body does nothing.
+// One body per state, indexed by Step. The built-in show has a body for every
+// state; in a test's smaller table a state without one does nothing.
 struct StateTable {
   std::array<StateBody, kLastState + 1> bodies{};
-  void Set(int step, StateBody body) { bodies.at(static_cast<std::size_t>(step)) = body; }
+
+  // Gives state `step` its body. Two effects claiming one state is a fault in
+  // the show, so a second body is refused instead of silently replacing the first.
+  void Set(int step, StateBody body) {
+    if (step < 1 || step > kLastState) throw std::out_of_range("there is no state " + std::to_string(step));
+    StateBody& slot = bodies[static_cast<std::size_t>(step)];
+    if (!body) throw std::logic_error("state " + std::to_string(step) + " is given no body");
+    if (slot) throw std::logic_error("state " + std::to_string(step) + " is given a second body");
+    slot = body;
+  }
+
+  // Refuses a table in which one of the states 1..kLastState has no body: a
+  // show with a gap would stop there without a word.
+  void RequireEveryState() const {
+    for (int step = 1; step <= kLastState; ++step) {
+      if (!bodies[static_cast<std::size_t>(step)])
+        throw std::logic_error("state " + std::to_string(step) + " has no body");
+    }
+  }
 };
 
 // Everything the show changes as it plays (the sign and its sequencer); a copy of it taken at a moment

@@ -16,7 +16,6 @@ namespace {
 constexpr Phrase kHanging = ToCp1251(" Повисшая фраза ");
 
 constexpr std::uint32_t kFrameMs = 60;
-constexpr std::uint32_t kBlastMs = 40;
 constexpr std::uint32_t kPauseMs = 2000;
 constexpr std::uint32_t kIdleMs = 40;
 
@@ -138,7 +137,7 @@ void Collapse(Show& s) {
 
 // State 71: the dot explodes, one blast frame per tick.
 void Explode(Show& s) {
-  SetTimerInterval(s, kBlastMs);
+  SetTimerInterval(s, kBlastFrameMs);
   BlastTick(s);
   if (s.BlastFrame == kBlastFrames) {
     HighlightEffect(s, 18);

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/sequencer.h"
 #include "effects/effects.h"
 #include "effects/passes.h"
 #include "matrix/cp1251.h"
@@ -18,6 +17,7 @@ constexpr Phrase kRunningInPhrase = ToCp1251("Набегающая фраза  "
 
 constexpr std::uint16_t kFirst = 42;
 constexpr std::uint16_t kPasses = 30;
+constexpr std::uint32_t kColumnMs = 40;  // the chain moves one column or row per 40 ms
 
 // Belt bytes: 7 = upper block (rows 0..2), 112 = lower block (rows 4..6),
 // 119 = both. End strips: bars two rows high, down on the left, up on the right.
@@ -53,24 +53,9 @@ void PaintCubes(Show& s) {
   DrawMatrix(s);
 }
 
-// First frame of a pass: the chain moves at 40 ms per column.
-void PassStart(Show& s) {
-  SetTimerInterval(s, 40);
-  PaintCubes(s);
-  ++s.Step;
-}
-
-// A frame within a pass.
-void PassFrame(Show& s) {
-  PaintCubes(s);
-  ++s.Step;
-}
-
-// Last frame of a pass; after 30 passes the sign goes dark and the first
-// letter of the running-in phrase waits beyond its right edge.
-void PassEnd(Show& s) {
-  PaintCubes(s);
-  if (!EndPass(s, kFirst, kPasses, 8)) return;
+// After the last pass the sign goes dark and the first letter of the
+// running-in phrase waits beyond its right edge.
+void ReadyRunningIn(Show& s) {
   ClearMatrix(s);
   s.CurrentText = kRunningInPhrase.view();
   s.Counter = 1;
@@ -80,12 +65,17 @@ void PassEnd(Show& s) {
   PutGlyph(s);
 }
 
+// States 42 to 46: the chain goes round 30 times; then the running-in phrase.
+constexpr PassLoop kChain{.first = kFirst,
+                          .last = kFirst + 4,
+                          .passes = kPasses,
+                          .effect = 8,
+                          .intervalMs = kColumnMs,
+                          .paint = PaintCubes,
+                          .afterLastPass = ReadyRunningIn};
+
 }  // namespace
 
-void AddRunningCubes(StateTable& t) {
-  t.Set(kFirst, PassStart);
-  for (int step = kFirst + 1; step < kFirst + 4; ++step) t.Set(step, PassFrame);
-  t.Set(kFirst + 4, PassEnd);
-}
+void AddRunningCubes(StateTable& t) { AddPassLoop<kChain>(t); }
 
 }  // namespace runline

@@ -27,9 +27,12 @@ constexpr std::uint16_t kDigits = 10;
 constexpr std::uint16_t kDigitColumn = 46;  // the digit's five columns centre on 48
 constexpr std::uint8_t kSquare = 28;        // rows 2 to 4
 
+constexpr std::uint32_t kDigitMs = 500;            // a digit stands before it bursts
+constexpr std::uint32_t kBeforePrintingMs = 1000;  // the dark sign after the last burst
+
 // State 51: the next digit of the countdown stands in the middle for 500 ms.
 void ShowDigit(Show& s) {
-  SetTimerInterval(s, 500);
+  SetTimerInterval(s, kDigitMs);
   ++s.Counter;
   s.GlyphChar = TextChar(s.CurrentText, s.Counter);
   s.GlyphColumn = kDigitColumn;
@@ -49,7 +52,7 @@ void IgniteAtCentre(Show& s) {
 // States 53 and 56: one frame of the burst every 40 ms; after the fifteenth,
 // which is dark, the burst is over.
 void BurstFrame(Show& s) {
-  SetTimerInterval(s, 40);
+  SetTimerInterval(s, kBlastFrameMs);
   BlastTick(s);
   if (s.BlastFrame != kBlastFrames) return;
   s.BlastFrame = 0;
@@ -70,7 +73,7 @@ void CountDigit(Show& s) {
 
 // State 55: the square lights at the next site of the table.
 void IgniteAtSite(Show& s) {
-  SetTimerInterval(s, 40);
+  SetTimerInterval(s, kBlastFrameMs);
   ClearMatrix(s);
   const std::uint8_t site = BlastSites.at(s.Counter);
   for (unsigned i = 0; i < 3; ++i) s.Columns[site + i] = kSquare;
@@ -92,7 +95,7 @@ void NextSite(Show& s) {
   HighlightEffect(s, 13);
   s.CurrentText = kPrintingPhrase.view();
   s.Counter = 0;
-  SetTimerInterval(s, 1000);
+  SetTimerInterval(s, kBeforePrintingMs);
 }
 
 }  // namespace

@@ -24,10 +24,16 @@ constexpr std::uint16_t kDropsIn = 7;           // rows a phrase needs to stand 
 constexpr std::uint16_t kDropsOut = 8;          // 7 to sink out and one more dark frame
 constexpr std::uint16_t kWipePairs = 49;        // column pairs 0/96 .. 48/48
 
+constexpr std::uint32_t kRunInMs = 5;               // the travelling character moves a column per 5 ms
+constexpr std::uint32_t kDropMs = 100;              // a phrase falls or sinks a row per 100 ms
+constexpr std::uint32_t kWipeMs = 10;               // a column pair goes dark per 10 ms
+constexpr std::uint32_t kStandMs = 2000;            // a phrase, or the dark sign, stands for 2 s
+constexpr std::uint32_t kBeforeCountdownMs = 1000;  // the dark sign after the wipes meet
+
 // State 47: the travelling character moves one column left past the standing
 // ones; when it reaches its slot the next one waits in the margin.
 void RunInPhrase(Show& s) {
-  SetTimerInterval(s, 5);
+  SetTimerInterval(s, kRunInMs);
   ScrollLeftFrom(s, static_cast<std::uint16_t>(kCellWidth * (s.Counter - 1)));
   DrawMatrix(s);
   ++s.Tick;
@@ -47,13 +53,13 @@ void RunInPhrase(Show& s) {
   s.CurrentText = kFallingPhrase.view();
   StageText(s);
   DropRow(s);
-  SetTimerInterval(s, 2000);
+  SetTimerInterval(s, kStandMs);
   s.Tick = 0;
 }
 
 // One row of the falling phrase drops into view every 100 ms.
 void DropOneRow(Show& s) {
-  SetTimerInterval(s, 100);
+  SetTimerInterval(s, kDropMs);
   DropRow(s);
   DrawMatrix(s);
   ++s.Tick;
@@ -64,7 +70,7 @@ void PhraseFallsIn(Show& s) {
   DropOneRow(s);
   if (s.Tick != kDropsIn) return;
   ++s.Step;
-  SetTimerInterval(s, 2000);
+  SetTimerInterval(s, kStandMs);
   s.Tick = 0;
 }
 
@@ -80,14 +86,14 @@ void PhraseSinksOut(Show& s) {
   s.CurrentText = kCompressedPhrase.view();
   PlaceText(s);
   DrawMatrix(s);
-  SetTimerInterval(s, 2000);
+  SetTimerInterval(s, kStandMs);
   s.Tick = 0;
 }
 
 // State 50: one column from each end goes dark every 10 ms until the wipes
 // meet in the middle; then the countdown is readied for 1 s later.
 void WipeFromBothEnds(Show& s) {
-  SetTimerInterval(s, 10);
+  SetTimerInterval(s, kWipeMs);
   s.Columns[s.Tick] = 0;
   s.Columns[kMarginColumn - s.Tick] = 0;  // the first wipe from the right lands in the margin
   DrawMatrix(s);
@@ -99,7 +105,7 @@ void WipeFromBothEnds(Show& s) {
   s.CurrentText = kCountdownDigits.view();
   s.Counter = 0;
   s.BlastFrame = 0;
-  SetTimerInterval(s, 1000);
+  SetTimerInterval(s, kBeforeCountdownMs);
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ constexpr std::uint16_t kCellWidth = 6;
 constexpr std::uint16_t kMarginColumn = 96;  // first column right of the sign
 constexpr std::uint8_t kSpace = 32;
 
+constexpr std::uint32_t kScrollMs = 20;   // the lines move one column per 20 ms
+constexpr std::uint32_t kPauseMs = 2000;  // a line that stops stands for 2 s
+constexpr std::uint32_t kRiseMs = 40;     // a letter cell rises one row per 40 ms
+
 // Moves the sign one column to the left and shows it; true on every sixth
 // tick, when the margin wants its next character.
 bool ScrollOneColumn(Show& s) {
@@ -51,7 +55,7 @@ void RunningLine(Show& s) {
 // State 2: the line stands still for two seconds.
 void Pause(Show& s) {
   HighlightEffect(s, 1);
-  SetTimerInterval(s, 2000);
+  SetTimerInterval(s, kPauseMs);
   s.Counter = 0;
   s.GlyphColumn = kMarginColumn;
   s.GlyphChar = kSpace;
@@ -61,7 +65,7 @@ void Pause(Show& s) {
 
 // State 3: the line runs on until it has left the sign.
 void RunOut(Show& s) {
-  SetTimerInterval(s, 20);
+  SetTimerInterval(s, kScrollMs);
   if (!ScrollOneColumn(s)) return;
   ++s.Counter;
   FeedMargin(s, kSpace);
@@ -74,12 +78,12 @@ void RunOut(Show& s) {
 
 // State 4: the rising phrase runs in and stops when it fills the sign.
 void RisingPhraseRunsIn(Show& s) {
-  SetTimerInterval(s, 20);
+  SetTimerInterval(s, kScrollMs);
   if (!ScrollOneColumn(s)) return;
   ++s.Counter;
   FeedMargin(s, TextChar(s.CurrentText, s.Counter));
   if (s.Counter != kRisingLength) return;
-  SetTimerInterval(s, 2000);
+  SetTimerInterval(s, kPauseMs);
   s.Tick = 0;
   s.Counter = 0;
   ++s.Step;
@@ -87,7 +91,7 @@ void RisingPhraseRunsIn(Show& s) {
 
 // State 5: one letter cell after another, from the left, rises out through the top.
 void LettersRise(Show& s) {
-  SetTimerInterval(s, 40);
+  SetTimerInterval(s, kRiseMs);
   const std::size_t cell = std::size_t{kCellWidth} * s.Counter;
   for (std::size_t j = 0; j < kCellWidth; ++j) s.Columns[cell + j] = s.Columns[cell + j] >> 1;
   DrawMatrix(s);

@@ -16,6 +16,7 @@ using Cell = std::array<std::uint8_t, 8>;
 
 constexpr std::uint16_t kFirst = 18;
 constexpr std::uint16_t kPasses = 20;
+constexpr std::uint32_t kSizeMs = 60;  // each size stands for 60 ms
 
 // One frame per state, 18 to 23: the ring of each size around the cell's
 // centre (column 3, row 3); column 7 stays dark between the squares.
@@ -37,31 +38,16 @@ void PaintSquares(Show& s) {
   DrawMatrix(s);
 }
 
-// The full squares that start a pulse, at 60 ms per size.
-void PulseStart(Show& s) {
-  SetTimerInterval(s, 60);
-  PaintSquares(s);
-  ++s.Step;
-}
-
-// A size within the pulse.
-void PulseFrame(Show& s) {
-  PaintSquares(s);
-  ++s.Step;
-}
-
-// The last size of a pulse; after 20 pulses the wave follows.
-void PulseEnd(Show& s) {
-  PaintSquares(s);
-  EndPass(s, kFirst, kPasses, 6);
-}
+// States 18 to 23: 20 pulses; then the wave follows.
+constexpr PassLoop kPulses{.first = kFirst,
+                           .last = kFirst + 5,
+                           .passes = kPasses,
+                           .effect = 6,
+                           .intervalMs = kSizeMs,
+                           .paint = PaintSquares};
 
 }  // namespace
 
-void AddBlinkingSquares(StateTable& t) {
-  t.Set(kFirst, PulseStart);
-  for (int step = kFirst + 1; step < kFirst + 5; ++step) t.Set(step, PulseFrame);
-  t.Set(kFirst + 5, PulseEnd);
-}
+void AddBlinkingSquares(StateTable& t) { AddPassLoop<kPulses>(t); }
 
 }  // namespace runline

@@ -24,6 +24,7 @@ struct TriangleFrame {
 constexpr std::uint16_t kOutwardFirst = 6;
 constexpr std::uint16_t kInwardFirst = 12;
 constexpr std::uint16_t kPasses = 20;
+constexpr std::uint32_t kColumnMs = 40;  // the triangles move one column per 40 ms
 constexpr std::size_t kHalf = 48;
 
 // One frame per state, 6 to 17.
@@ -56,40 +57,27 @@ void PaintTriangles(Show& s) {
   DrawMatrix(s);
 }
 
-// First frame of a pass: the triangles move at 40 ms per column.
-void PassStart(Show& s) {
-  SetTimerInterval(s, 40);
-  PaintTriangles(s);
-  ++s.Step;
-}
+// States 6 to 11: 20 passes out of the centre; then the sweep turns inward.
+constexpr PassLoop kOutward{.first = kOutwardFirst,
+                            .last = kOutwardFirst + 5,
+                            .passes = kPasses,
+                            .effect = 4,
+                            .intervalMs = kColumnMs,
+                            .paint = PaintTriangles};
 
-// A frame within a pass.
-void PassFrame(Show& s) {
-  PaintTriangles(s);
-  ++s.Step;
-}
-
-// Last frame of a pass out of the centre; after 20 passes the sweep turns inward.
-void OutwardPassEnd(Show& s) {
-  PaintTriangles(s);
-  EndPass(s, kOutwardFirst, kPasses, 4);
-}
-
-// Last frame of a pass into the centre; after 20 passes the squares follow.
-void InwardPassEnd(Show& s) {
-  PaintTriangles(s);
-  EndPass(s, kInwardFirst, kPasses, 5);
-}
+// States 12 to 17: 20 passes into the centre; then the squares follow.
+constexpr PassLoop kInward{.first = kInwardFirst,
+                           .last = kInwardFirst + 5,
+                           .passes = kPasses,
+                           .effect = 5,
+                           .intervalMs = kColumnMs,
+                           .paint = PaintTriangles};
 
 }  // namespace
 
 void AddTriangleSweeps(StateTable& t) {
-  for (std::uint16_t first : {kOutwardFirst, kInwardFirst}) {
-    t.Set(first, PassStart);
-    for (int step = first + 1; step < first + 5; ++step) t.Set(step, PassFrame);
-  }
-  t.Set(kOutwardFirst + 5, OutwardPassEnd);
-  t.Set(kInwardFirst + 5, InwardPassEnd);
+  AddPassLoop<kOutward>(t);
+  AddPassLoop<kInward>(t);
 }
 
 }  // namespace runline

@@ -28,6 +28,8 @@ constexpr std::array<Cell, 6> kProfile = {kH7, kH5, kH3, kH1, kH3, kH5};
 constexpr std::uint16_t kFirst = 24;
 constexpr std::uint16_t kLast = 41;
 constexpr std::uint16_t kPasses = 5;
+// The dip moves one cell per 60 ms, the pace of the squares before it.
+constexpr std::uint32_t kCellMs = 60;
 constexpr int kCells = 12;
 
 void WriteCell(Show& s, int cell, const Cell& shape) {
@@ -50,27 +52,20 @@ void PaintDip(Show& s) {
 void CalmRow(Show& s) {
   for (int cell = 0; cell < kCells; ++cell) WriteCell(s, cell, kH7);
   DrawMatrix(s);
-  ++s.Step;
 }
 
-// States 25 to 40: the dip moves one cell to the right.
-void DipMoves(Show& s) {
-  PaintDip(s);
-  ++s.Step;
-}
-
-// State 41: the dip has left the sign; after 5 waves the running cubes follow.
-void DipLeaves(Show& s) {
-  PaintDip(s);
-  EndPass(s, kFirst, kPasses, 7);
-}
+// States 24 to 41: the calm row, then the dip moving one cell to the right
+// per state until it has left the sign; after 5 waves the running cubes follow.
+constexpr PassLoop kWaves{.first = kFirst,
+                          .last = kLast,
+                          .passes = kPasses,
+                          .effect = 7,
+                          .intervalMs = kCellMs,
+                          .paint = PaintDip,
+                          .paintFirst = CalmRow};
 
 }  // namespace
 
-void AddWave(StateTable& t) {
-  t.Set(kFirst, CalmRow);
-  for (int step = kFirst + 1; step < kLast; ++step) t.Set(step, DipMoves);
-  t.Set(kLast, DipLeaves);
-}
+void AddWave(StateTable& t) { AddPassLoop<kWaves>(t); }
 
 }  // namespace runline

@@ -8,28 +8,13 @@
 namespace runline::testing {
 namespace {
 
-constexpr Phrase kTraced = ToCp1251("     фразы      ");
 constexpr Phrase kHanging = ToCp1251(" Повисшая фраза ");
 
-// As the tracing leaves the show: the word on the sign, the right arrow head
-// of the unfolding still in the margin, label 18, a 2 s pause.
-void TracedWordAndArrowHead(Show& s) {
-  for (std::size_t i = 12; i <= 87; ++i) s.Columns[i] = static_cast<std::uint8_t>(i % 3 ? 126 : 73);
-  s.Columns[96] = 127;
-  s.Columns[97] = 62;
-  s.Columns[98] = 28;
-  s.Columns[99] = 8;
-}
-
-Handover AnimationEntry() { return Handover(65, 18, 2000, kTraced.view()).Leaving(TracedWordAndArrowHead); }
-
+// From where the tracing leaves the show: the word on the sign, the right
+// arrow head of the unfolding still in the margin, label 18, a 2 s pause.
 const ShowRun& FromAnimation() {
-  static const ShowRun run = [] {
-    VirtualClock clock;
-    HandOver(clock, AnimationEntry());
-    return PlayOn(clock);
-  }();
-  return run;
+  static const Played p = Playing(18);
+  return p.run;
 }
 
 TEST(Animation, TheDotGrowsIntoARingThatDividesOverNineFrames) {
@@ -130,9 +115,8 @@ TEST(Animation, TheRingsCollapseIntoADotThatExplodesAndLeavesTheSignDark) {
 }
 
 TEST(HangingPhrase, StaysOnTheSignWhileEveryLaterTickChangesNothing) {
-  VirtualClock clock;
-  HandOver(clock, AnimationEntry());
-  const ShowRun run = PlayOn(clock);
+  const Played p = Playing(18);
+  const ShowRun& run = p.run;
   ASSERT_TRUE(run.ended);
   const TickShot& last = run.ticks.back();
   EXPECT_EQ(last.step, 72);
@@ -142,8 +126,8 @@ TEST(HangingPhrase, StaysOnTheSignWhileEveryLaterTickChangesNothing) {
   EXPECT_EQ(last.interval, 40u);
 
   for (int i = 1; i <= 5; ++i) {
-    clock.RunTick();
-    const TickShot idle = TakeShot(clock, 0, 73);
+    p.clock->RunTick();
+    const TickShot idle = TakeShot(*p.clock, 0, 73);
     EXPECT_EQ(idle.t, last.t + 40 * i);
     EXPECT_EQ(idle.columns, last.columns);
     EXPECT_EQ(idle.labels, last.labels);

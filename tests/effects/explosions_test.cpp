@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/sequencer.h"
-#include "app/virtual_clock.h"
+#include "effects/handover.h"
 #include "matrix/blast.h"
 #include "matrix/cp1251.h"
 #include "matrix/font.h"
@@ -21,49 +20,24 @@ using testing::ExpectInWholeShow;
 using testing::FrameWith;
 using testing::Label;
 using testing::LitAt;
+using testing::Played;
+using testing::Playing;
 using testing::SameFrame;
 using testing::ShowRun;
-using testing::TakeShot;
 using testing::TickShot;
 
-constexpr Phrase kDigits = ToCp1251("9876543210");
 constexpr Phrase kPrinting = ToCp1251("Печать по букве ");
 constexpr std::array<int, 9> kSites = {60, 30, 85, 20, 70, 40, 25, 50, 80};
 
-// What the compressed phrase leaves: label 12 lit, the sign and its margin
-// dark, the digits loaded, the first tick 1 s away (t = 0 is the hand-over).
-struct Played {
-  ShowRun run;
-  std::string_view text;  // CurrentText at the end
-  std::array<std::uint8_t, ColumnMemory::kSize> stagingBefore{};
-};
-
-Played PlayCountdownAndBursts() {
-  VirtualClock clock;
-  Show& s = clock.show();
-  clock.SetLabelBackground(12, SysColor::clHighlight);
-  clock.SetLabelTextColor(12, SysColor::clWindow);
-  s.Running = 1;
-  s.Step = 51;
-  s.CurrentText = kDigits.view();
-  for (std::size_t i = 200; i < 300; ++i) s.Columns[i] = static_cast<std::uint8_t>(i);  // must stay put
-  DrawMatrix(s);
-  SetTimerInterval(s, 1000);
-  EnableTimer(s);
-  Played p;
-  p.stagingBefore = s.Columns.bytes();
-  while (s.Step <= 57 && p.run.ticks.size() < 10000) {
-    const std::uint16_t step = s.Step;
-    clock.RunTick();
-    p.run.ticks.push_back(TakeShot(clock, static_cast<std::uint32_t>(p.run.ticks.size() + 1), step));
-  }
-  p.run.exceptions = clock.exceptions();
-  p.text = s.CurrentText;
-  return p;
-}
-
+// From where the compressed phrase leaves the show: label 12 lit, the sign
+// and its margin dark, the digits loaded, the first tick 1 s away (t = 0 is
+// the hand-over); played until the show has left state 57. The staging plane
+// is filled with bytes that must stay put.
 const Played& Effects12And13() {
-  static const Played p = PlayCountdownAndBursts();
+  static const Played p = Playing(12, 57, [](Show& s) {
+    for (std::size_t i = kStagingBase; i < ColumnMemory::kSize; ++i)
+      s.Columns[i] = static_cast<std::uint8_t>(i);
+  });
   return p;
 }
 
@@ -135,7 +109,7 @@ TEST(ScatteredBursts, NineBurstsAtTheSitesInOrder) {
   EXPECT_EQ(exit.Counter, 0);
   EXPECT_EQ(exit.interval, 1000u);
   EXPECT_EQ(exit.labels, Label(14));
-  EXPECT_EQ(p.text, kPrinting.view());
+  EXPECT_EQ(p.end().CurrentText, kPrinting.view());
 }
 
 // The bursts at 85 and 80 spill into the entry margin, where the bytes stay;
@@ -151,7 +125,8 @@ TEST(ScatteredBursts, SparksPastTheRightEdgeStayInTheMargin) {
   EXPECT_EQ(margin(ticks[after85]), (std::vector<std::uint8_t>{34, 66, 2, 8, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(margin(ticks.back()), (std::vector<std::uint8_t>{0, 0, 2, 8, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   for (const TickShot& t : ticks) {
-    for (std::size_t i = 103; i < 300; ++i) ASSERT_EQ(t.columns[i], p.stagingBefore[i]) << "column " << i;
+    for (std::size_t i = 103; i < 300; ++i)
+      ASSERT_EQ(t.columns[i], p.handedOver.Columns[i]) << "column " << i;
   }
 }
 

@@ -1,75 +1,51 @@
-// The late effects played on the virtual clock from the point where an
-// earlier effect hands the show over, tick by tick, until the show has passed
-// its last state. Lets them be tested before the effects ahead of them exist.
+// The later effects played on the virtual clock from their moment in the show:
+// a fresh clock takes over the core's own hand-over (the show as the effect
+// before leaves it) and plays on tick by tick; t counts from the hand-over.
+// Also the frames their tests compare with.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/moments.h"
 #include "app/sequencer.h"
 #include "app/virtual_clock.h"
 #include "matrix/font.h"
-#include "matrix/matrix.h"
 #include "support/show_trace.h"
 
 namespace runline::testing {
 
-// What the previous effect promises on entry to `step`.
-struct Handover {
-  Handover(std::uint16_t step, int label, std::uint32_t pauseMs, std::string_view text)
-      : step(step), label(label), pauseMs(pauseMs), text(text) {}
-  Handover& Staging(std::string_view phrase) {
-    staged = phrase;
-    return *this;
-  }
-  Handover& Leaving(std::function<void(Show&)> bytes) {
-    leftOnSign = std::move(bytes);
-    return *this;
-  }
-
-  std::uint16_t step;
-  int label;                              // the one highlighted label
-  std::uint32_t pauseMs;                  // the interval in force
-  std::string_view text;                  // CurrentText
-  std::string_view staged;                // laid out on the staging plane, if any
-  std::function<void(Show&)> leftOnSign;  // anything else the sign still holds
+struct Played {
+  ShowRun run;
+  ShowState handedOver;                 // as taken over, with the test's marks
+  std::unique_ptr<VirtualClock> clock;  // after the last tick; it can play on
+  const Show& end() const { return clock->show(); }
 };
 
-inline void HandOver(VirtualClock& clock, const Handover& h) {
-  Show& s = clock.show();
-  s.Running = 1;
-  s.Step = h.step;
-  s.Tick = 0;
-  s.Counter = 0;
-  s.BlastFrame = 0;
-  if (h.label > 1) HighlightEffect(s, h.label - 1);
-  if (!h.staged.empty()) {
-    s.CurrentText = h.staged;
-    StageText(s);
-  }
-  s.CurrentText = h.text;
-  if (h.leftOnSign) h.leftOnSign(s);
-  DrawMatrix(s);
-  SetTimerInterval(s, h.pauseMs);
-  EnableTimer(s);
-}
-
-// Plays on until Step has passed the last state; `t` counts from the hand-over.
-inline ShowRun PlayOn(VirtualClock& clock) {
-  ShowRun run;
-  const Show& s = clock.show();
-  for (std::uint32_t n = 1; n <= 10000 && s.Step >= 1 && s.Step <= kLastState; ++n) {
+// Effect `effect` from its moment until Step has passed `last` (by default
+// the show's last state). `mark` may change the handed-over show before the
+// first tick, e.g. fill memory the effects must leave alone.
+inline Played Playing(int effect, std::uint16_t last = kLastState,
+                      const std::function<void(Show&)>& mark = {}) {
+  Played p;
+  p.clock = std::make_unique<VirtualClock>();
+  Show& s = p.clock->show();
+  TakeOver(s, SnapshotOfEffect(effect));
+  if (mark) mark(s);
+  p.handedOver = s;
+  for (std::uint32_t n = 1; n <= 10000 && s.Step >= 1 && s.Step <= last; ++n) {
     const std::uint16_t step = s.Step;
-    clock.RunTick();
-    run.ticks.push_back(TakeShot(clock, n, step));
+    p.clock->RunTick();
+    p.run.ticks.push_back(TakeShot(*p.clock, n, step));
   }
-  run.ended = s.Step > kLastState;
-  run.exceptions = clock.exceptions();
-  return run;
+  p.run.ended = s.Step > kLastState;
+  p.run.exceptions = p.clock->exceptions();
+  return p;
 }
 
 // A phrase of 16 characters in its slots on a dark sign, straight from the font.

@@ -1,6 +1,11 @@
-// The timing of effects 14 to 19, from the printing's hand-over to the end of
-// the show: ticks, intervals, pauses and the label highlighted after each state.
+// What the later effects start from, and the timing of effects 14 to 19 from
+// the printing's hand-over to the end of the show: ticks, intervals, pauses
+// and the label highlighted after each state.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
 
 #include "effects/handover.h"
 #include "matrix/cp1251.h"
@@ -8,13 +13,65 @@
 namespace runline::testing {
 namespace {
 
+constexpr Phrase kRunningIn = ToCp1251("Набегающая фраза  ");
+constexpr Phrase kDigits = ToCp1251("9876543210");
 constexpr Phrase kPrinted = ToCp1251("Печать по букве ");
+constexpr Phrase kUnfolding = ToCp1251(" Разворачивание ");
+constexpr Phrase kTraced = ToCp1251("     фразы      ");
 constexpr Phrase kHanging = ToCp1251(" Повисшая фраза ");
 
+// The effects played from their moment start from what the effect before
+// leaves: its label lit, the pause before the first tick, the text, the
+// phrase staged; the sign dark, or, for the animation, the traced word with
+// the unfolding's right arrow head still in the margin.
+TEST(HandOver, EachLaterEffectStartsFromWhatTheOneBeforeLeaves) {
+  struct Entry {
+    int effect;
+    std::uint16_t step;
+    std::uint32_t pauseMs;
+    std::string_view text;
+    std::string_view staged;  // empty: nothing is
+    bool dark;
+  };
+  const Entry entries[] = {
+      {9, 47, 40, kRunningIn.view(), {}, true},
+      {12, 51, 1000, kDigits.view(), {}, true},
+      {14, 58, 1000, kPrinted.view(), {}, true},
+      {16, 62, 2000, kUnfolding.view(), kUnfolding.view(), true},
+      {18, 65, 2000, kTraced.view(), kTraced.view(), false},
+  };
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(::testing::Message() << "effect " << e.effect);
+    const Played p = Playing(e.effect, 0);  // taken over, not played
+    const Show& s = p.end();
+    EXPECT_EQ(s.Step, e.step);
+    EXPECT_EQ(s.Tick, 0);
+    EXPECT_EQ(s.BlastFrame, 0);
+    EXPECT_EQ(p.clock->HighlightedLabels(), Label(e.effect));
+    EXPECT_EQ(s.Interval, e.pauseMs);
+    EXPECT_EQ(p.clock->NextTickAt(), std::int64_t{e.pauseMs});
+    EXPECT_EQ(s.CurrentText, e.text);
+    Frame staged{};
+    for (std::size_t i = 0; i < staged.size(); ++i) staged[i] = s.Columns[kStagingBase + i];
+    EXPECT_TRUE(SameFrame(e.staged.empty() ? Frame{} : Laid(e.staged), staged));
+    if (e.dark) {
+      EXPECT_TRUE(SameFrame(Frame{}, s.Drawn));
+    }
+  }
+  // The running cubes leave "Н" waiting in the margin; the tracing leaves the
+  // arrow head there.
+  const std::array<std::uint8_t, 5> en = {0x7F, 0x08, 0x08, 0x08, 0x7F};
+  const std::array<std::uint8_t, 4> head = {127, 62, 28, 8};
+  const Played runningIn = Playing(9, 0);
+  const Played animation = Playing(18, 0);
+  for (std::size_t j = 0; j < en.size(); ++j)
+    EXPECT_EQ(runningIn.end().Columns[96 + j], en[j]) << "column " << 96 + j;
+  for (std::size_t j = 0; j < head.size(); ++j)
+    EXPECT_EQ(animation.end().Columns[96 + j], head[j]) << "column " << 96 + j;
+}
+
 TEST(LateShowTiming, EachStateRunsItsTicksAtItsIntervalAndPausesBeforeTheNext) {
-  VirtualClock clock;
-  HandOver(clock, Handover(58, 14, 1000, kPrinted.view()));
-  const ShowRun run = PlayOn(clock);
+  const ShowRun run = Playing(14).run;
   ASSERT_TRUE(run.ended);
   EXPECT_TRUE(run.exceptions.empty());
 
@@ -63,9 +120,7 @@ TEST(WholeShow, EndsAfter3018TicksWithTheHangingPhraseAndLabel19) {
   EXPECT_EQ(last.labels, 1u << 19);
 
   // Effects 14 to 19 play in the whole show exactly as from the printing's hand-over.
-  VirtualClock clock;
-  HandOver(clock, Handover(58, 14, 1000, kPrinted.view()));
-  const ShowRun late = PlayOn(clock);
+  const ShowRun late = Playing(14).run;
   ASSERT_LE(late.ticks.size(), run.ticks.size());
   const std::int64_t handedOverAt = run.Last(57).t;
   const std::size_t offset = run.ticks.size() - late.ticks.size();

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "app/sequencer.h"
 #include "app/virtual_clock.h"
+#include "effects/handover.h"
 #include "matrix/cp1251.h"
 #include "matrix/matrix.h"
 #include "support/show_trace.h"
@@ -16,9 +16,10 @@ namespace {
 using testing::ExpectInWholeShow;
 using testing::Label;
 using testing::LitAt;
+using testing::Played;
+using testing::Playing;
 using testing::SameFrame;
 using testing::ShowRun;
-using testing::TakeShot;
 using testing::TickShot;
 
 constexpr Phrase kRunningIn = ToCp1251("Набегающая фраза  ");
@@ -37,52 +38,11 @@ Frame Placed(const Phrase& phrase) {
   return f;
 }
 
-// What the running cubes leave: label 9 lit, the sign dark, "Н" waiting in
-// the margin, the first tick 40 ms away (t = 0 is the moment of the hand-over).
-void EnterRunningIn(VirtualClock& clock) {
-  Show& s = clock.show();
-  clock.SetLabelBackground(9, SysColor::clHighlight);
-  clock.SetLabelTextColor(9, SysColor::clWindow);
-  s.Running = 1;
-  s.Step = 47;
-  s.Tick = 0;
-  s.Counter = 1;
-  s.CurrentText = kRunningIn.view();
-  s.GlyphChar = TextChar(s.CurrentText, 1);
-  s.GlyphColumn = 96;
-  PutGlyph(s);
-  DrawMatrix(s);
-  SetTimerInterval(s, 40);
-  EnableTimer(s);
-}
-
-// Plays from the hand-over until the show has left state `last`.
-struct Played {
-  ShowRun run;
-  std::string_view text;  // CurrentText at the end
-  std::uint16_t counter = 0;
-  std::uint8_t blastFrame = 0;
-};
-
-Played PlayThrough(std::uint16_t last) {
-  VirtualClock clock;
-  EnterRunningIn(clock);
-  const Show& s = clock.show();
-  Played p;
-  while (s.Step <= last && p.run.ticks.size() < 10000) {
-    const std::uint16_t step = s.Step;
-    clock.RunTick();
-    p.run.ticks.push_back(TakeShot(clock, static_cast<std::uint32_t>(p.run.ticks.size() + 1), step));
-  }
-  p.run.exceptions = clock.exceptions();
-  p.text = s.CurrentText;
-  p.counter = s.Counter;
-  p.blastFrame = s.BlastFrame;
-  return p;
-}
-
+// From where the running cubes leave the show: label 9 lit, the sign dark,
+// "Н" waiting in the margin, the first tick 40 ms away (t = 0 is the moment
+// of the hand-over); played until the show has left state 50.
 const Played& Effects9To11() {
-  static const Played p = PlayThrough(50);
+  static const Played p = Playing(9, 50);
   return p;
 }
 
@@ -160,9 +120,9 @@ TEST(CompressedPhrase, IsWipedFromBothEndsUntilTheWipesMeet) {
   }
   EXPECT_EQ(ticks.back()->Step, 51);
   EXPECT_EQ(ticks.back()->labels, Label(12));
-  EXPECT_EQ(p.text, kDigits.view());
-  EXPECT_EQ(p.counter, 0);
-  EXPECT_EQ(p.blastFrame, 0);
+  EXPECT_EQ(p.end().CurrentText, kDigits.view());
+  EXPECT_EQ(p.end().Counter, 0);
+  EXPECT_EQ(p.end().BlastFrame, 0);
 }
 
 struct StateTiming {

@@ -14,14 +14,10 @@ constexpr Phrase kPrinted = ToCp1251("Печать по букве ");
 constexpr Phrase kInversion = ToCp1251(" Инверсия текста");
 constexpr Phrase kUnfolding = ToCp1251(" Разворачивание ");
 
-// As the scattered explosions leave the show: a dark sign, label 14, a 1 s pause.
+// From where the scattered explosions leave the show: a dark sign, label 14, a 1 s pause.
 const ShowRun& FromPrinting() {
-  static const ShowRun run = [] {
-    VirtualClock clock;
-    HandOver(clock, Handover(58, 14, 1000, kPrinted.view()));
-    return PlayOn(clock);
-  }();
-  return run;
+  static const Played p = Playing(14);
+  return p.run;
 }
 
 TEST(LetterPrinting, EachTickPrintsTheNextLetterInItsSlotAndTheLastChangesNothingSeen) {

@@ -14,15 +14,11 @@ namespace {
 constexpr Phrase kFirst = ToCp1251(" Разворачивание ");
 constexpr Phrase kSecond = ToCp1251("     фразы      ");
 
-// As the inversion leaves the show: a dark sign with the first phrase staged,
+// From where the inversion leaves the show: a dark sign with the first phrase staged,
 // label 16, a 2 s pause; the margin still holds the inverted-and-wiped zeros.
 const ShowRun& FromUnfolding() {
-  static const ShowRun run = [] {
-    VirtualClock clock;
-    HandOver(clock, Handover(62, 16, 2000, kFirst.view()).Staging(kFirst.view()));
-    return PlayOn(clock);
-  }();
-  return run;
+  static const Played p = Playing(16);
+  return p.run;
 }
 
 constexpr std::uint8_t kHead[] = {127, 62, 28, 8};  // from the front outward
