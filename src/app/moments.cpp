@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/captions.h"
 #include "app/virtual_clock.h"
@@ -18,7 +20,7 @@ struct ShowMap {
 
 // Plays the show started at 0 once: when each label lights up, and which
 // effect each value of Step belongs to.
-ShowMap MapTheShow() {
+ShowMap MapTheShow(const ShowPhrases* phrases) {
   ShowMap map;
   std::array<bool, kLabelCount + 1> lit{};
   std::array<bool, kLastState + 2> stepSeen{};
@@ -28,6 +30,7 @@ ShowMap MapTheShow() {
   map.effectOfStep[1] = 1;
   std::int64_t lastTick = 0;
   VirtualClock clock;
+  clock.show().phrases = phrases;
   auto onTick = [&](const TickRecord& r) {
     for (int k = 2; k <= kLabelCount; ++k) {
       if ((r.labels >> k & 1u) && !lit[static_cast<std::size_t>(k)]) {
@@ -51,32 +54,42 @@ ShowMap MapTheShow() {
   return map;
 }
 
-const ShowMap& TheShow() {
-  static const ShowMap map = MapTheShow();
-  return map;
+// The map of each set of phrases played so far: only effect 1's length
+// follows the words, but nothing here is assumed, it is seen.
+const ShowMap& TheShow(const ShowPhrases* phrases) {
+  static const ShowMap builtIn = MapTheShow(nullptr);
+  if (!phrases || *phrases == BuiltInPhrases()) return builtIn;
+  static std::vector<std::pair<ShowPhrases, ShowMap>> seen;
+  for (const auto& [words, map] : seen) {
+    if (words == *phrases) return map;
+  }
+  if (seen.size() == 16) seen.erase(seen.begin());  // a person trying many messages
+  seen.emplace_back(*phrases, MapTheShow(phrases));
+  return seen.back().second;
 }
 
 }  // namespace
 
-const EffectSpan& SpanOfEffect(int effect) {
+EffectSpan SpanOfEffect(int effect, const ShowPhrases* phrases) {
   if (effect < 1 || effect > kLabelCount) throw std::out_of_range("no effect " + std::to_string(effect));
-  return TheShow().spans[static_cast<std::size_t>(effect)];
+  return TheShow(phrases).spans[static_cast<std::size_t>(effect)];
 }
 
-std::string EffectTip(int effect) {
-  const std::int64_t tenths = (SpanOfEffect(effect).LengthMs() + 50) / 100;
+std::string EffectTip(int effect, const ShowPhrases* phrases) {
+  const std::int64_t tenths = (SpanOfEffect(effect, phrases).LengthMs() + 50) / 100;
   return std::string(kTipEffect) + std::to_string(effect) + std::string(kTipSeparator) +
          std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + std::string(kTipSeconds);
 }
 
 int EffectOfStep(std::uint16_t step) {
   if (step > kLastState + 1) return kLabelCount;
-  return TheShow().effectOfStep[step];
+  return TheShow(nullptr).effectOfStep[step];
 }
 
-ShowSnapshot SnapshotAt(std::int64_t ms) {
+ShowSnapshot SnapshotAt(std::int64_t ms, const ShowPhrases* phrases) {
   if (ms < 0) throw std::out_of_range("a moment before the press");
   VirtualClock clock;
+  clock.show().phrases = phrases;
   clock.Press();
   while (clock.NextTickAt() && *clock.NextTickAt() <= ms) {
     if (clock.Idle()) {
@@ -94,7 +107,9 @@ ShowSnapshot SnapshotAt(std::int64_t ms) {
   return snap;
 }
 
-ShowSnapshot SnapshotOfEffect(int effect) { return SnapshotAt(SpanOfEffect(effect).startMs); }
+ShowSnapshot SnapshotOfEffect(int effect, const ShowPhrases* phrases) {
+  return SnapshotAt(SpanOfEffect(effect, phrases).startMs, phrases);
+}
 
 void TakeOver(Show& show, const ShowSnapshot& snapshot) {
   const std::uint64_t drawCount = show.DrawCount;

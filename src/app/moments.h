@@ -31,11 +31,14 @@ struct EffectSpan {
 };
 
 // Effect N's span, N from 1 to kLabelCount; std::out_of_range otherwise.
-const EffectSpan& SpanOfEffect(int effect);
+// With a person's words (app/phrases.h) effect 1 and so every later moment
+// move with the message's length; null phrases are the built-in ones. A
+// snapshot's CurrentText points into `phrases`, which must outlive it.
+EffectSpan SpanOfEffect(int effect, const ShowPhrases* phrases = nullptr);
 
 // "Эффект 7 · 5,4 с" (UTF-8): effect N's number and its span's length in
 // tenths of a second, as a front end's label tooltips give it.
-std::string EffectTip(int effect);
+std::string EffectTip(int effect, const ShowPhrases* phrases = nullptr);
 
 // The effect under way while Step holds `step`: the one whose moment has
 // passed last in a show started at 0. 0 for step 0 (nothing pressed yet),
@@ -52,9 +55,9 @@ struct ShowSnapshot {
 
 // The show started at 0 on a fresh window, played on the virtual clock up to
 // `ms` (0 or later): the ticks due at or before it have run.
-ShowSnapshot SnapshotAt(std::int64_t ms);
+ShowSnapshot SnapshotAt(std::int64_t ms, const ShowPhrases* phrases = nullptr);
 // The same at effect N's moment, N from 1 to kLabelCount.
-ShowSnapshot SnapshotOfEffect(int effect);
+ShowSnapshot SnapshotOfEffect(int effect, const ShowPhrases* phrases = nullptr);
 
 // The show carries on from the snapshot, replacing what it played: its
 // fields, the look of every label, the picture (DrawCount moves on so the

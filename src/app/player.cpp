@@ -23,6 +23,7 @@ class InHandler {
 }  // namespace
 
 Player::Player(ClockSource clock) : clock_(std::move(clock)) {
+  show_.phrases = &phrases_;
   // The sign opens dark: margin cleared, nothing drawn.
   for (std::size_t i = 0; i < kMarginEnd; ++i) show_.Columns[i] = 0;
 }
@@ -35,7 +36,7 @@ void Player::Press(Clock::time_point now) {
 
 void Player::PlayEffect(int effect, Clock::time_point now) {
   if (effect < 1 || effect > kLabelCount) return;
-  PlayFrom(SnapshotOfEffect(effect), now);
+  PlayFrom(SnapshotOfEffect(effect, &phrases_), now);
   current_ = effect;
 }
 
@@ -45,6 +46,14 @@ void Player::PlayFrom(const ShowSnapshot& snapshot, Clock::time_point now) {
   TakeOver(show_, snapshot);
   ++labelVersion_;
 }
+
+void Player::UsePhrases(const ShowPhrases& phrases, Clock::time_point now) {
+  phrases_ = phrases;
+  // A show under way points into the words it started with.
+  if (schedule_.Enabled()) Press(now);
+}
+
+std::string Player::Tip(int effect) const { return EffectTip(effect, &phrases_); }
 
 int Player::CurrentEffect() const { return EffectOfStep(show_.Step); }
 

@@ -50,6 +50,12 @@ class Player final : private Host {
   // due comes after what was left of its interval. Nothing to pause before
   // the first press.
   void TogglePause(Clock::time_point now);
+  // The words the show puts on the sign (app/phrases.h). The next press
+  // plays them; a show under way starts anew with them at `now`.
+  void UsePhrases(const ShowPhrases& phrases, Clock::time_point now);
+  const ShowPhrases& Phrases() const { return phrases_; }
+  // Label N's tooltip for these words: "Эффект 1 · 3,5 с".
+  std::string Tip(int effect) const;
 
   // --- What a host does.
 
@@ -98,6 +104,7 @@ class Player final : private Host {
   void ShowException(std::string_view message) override;
 
   ClockSource clock_;
+  ShowPhrases phrases_ = BuiltInPhrases();
   Show show_{*this};
   TickSchedule schedule_;
   // While a handler runs: the moment it stands for. A restart inside a tick

@@ -9,7 +9,6 @@
 namespace runline {
 
 namespace {
-constexpr Phrase kRunningLine = ToCp1251("Бегущая строка с паузой 2 сек ");
 
 StateTable BuildShow() {
   StateTable t;
@@ -71,7 +70,7 @@ void Button2Click(Show& s) {
   // running line scrolls the margin into view, so every show starts from a
   // clean one.
   for (std::size_t i = kVisibleColumns; i < kMarginEnd; ++i) s.Columns[i] = 0;
-  s.CurrentText = kRunningLine.view();
+  s.CurrentText = PhraseOf(s, PhraseSlot::kRunningLine);
   s.Counter = 1;
   s.GlyphChar = TextChar(s.CurrentText, s.Counter);
   s.GlyphColumn = kVisibleColumns;  // the first glyph enters in the margin

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/host.h"
+#include "app/phrases.h"
 #include "matrix/sign.h"
 
 namespace runline {
@@ -66,7 +67,15 @@ struct Show : ShowState {
   Host& host;
   // The bodies this show plays; null means the built-in show. Tests replace it.
   const StateTable* states = nullptr;
+  // The words it shows; null means the built-in phrases. CurrentText points
+  // into them, so they outlive every state of the show taken from them.
+  const ShowPhrases* phrases = nullptr;
 };
+
+// The phrase of this show for one place of the show.
+inline std::string_view PhraseOf(const Show& s, PhraseSlot slot) {
+  return (s.phrases ? *s.phrases : BuiltInPhrases())[slot];
+}
 
 // The timer rule, the one place both hosts obey: a new interval restarts the
 // period of a running timer; the value it already has changes nothing.

@@ -77,6 +77,7 @@ bool PlayShow(const PlayOptions& options, const std::function<void(const TickRec
   VirtualClock own;
   VirtualClock& vc = clock ? *clock : own;
   Show& s = vc.show();
+  if (options.phrases) s.phrases = options.phrases;
   const auto& presses = options.presses;
   std::size_t next = 0;
   TickRecord rec;

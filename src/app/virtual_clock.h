@@ -81,6 +81,7 @@ struct TickRecord {
 struct PlayOptions {
   std::vector<std::int64_t> presses{0};   // ascending ms, the first 0
   std::int64_t limitMs = 10 * 60 * 1000;  // after the last press
+  const ShowPhrases* phrases = nullptr;   // the words; null: the built-in ones
   // Called after each press with its time and the picture it drew.
   std::function<void(std::int64_t t, const Frame& frame)> onPress;
 };

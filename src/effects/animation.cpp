@@ -13,8 +13,6 @@
 namespace runline {
 namespace {
 
-constexpr Phrase kHanging = ToCp1251(" Повисшая фраза ");
-
 constexpr std::uint32_t kFrameMs = 60;
 constexpr std::uint32_t kPauseMs = 2000;
 constexpr std::uint32_t kIdleMs = 40;
@@ -150,7 +148,7 @@ void Explode(Show& s) {
 // State 72: the final phrase comes onto the dark sign and stays; the show is over.
 void HangPhrase(Show& s) {
   SetTimerInterval(s, kIdleMs);
-  s.CurrentText = kHanging.view();
+  s.CurrentText = PhraseOf(s, PhraseSlot::kHanging);
   PlaceText(s);
   DrawMatrix(s);
   ++s.Step;

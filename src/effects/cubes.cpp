@@ -13,8 +13,6 @@ namespace runline {
 
 namespace {
 
-constexpr Phrase kRunningInPhrase = ToCp1251("Набегающая фраза  ");
-
 constexpr std::uint16_t kFirst = 42;
 constexpr std::uint16_t kPasses = 30;
 constexpr std::uint32_t kColumnMs = 40;  // the chain moves one column or row per 40 ms
@@ -57,7 +55,7 @@ void PaintCubes(Show& s) {
 // running-in phrase waits beyond its right edge.
 void ReadyRunningIn(Show& s) {
   ClearMatrix(s);
-  s.CurrentText = kRunningInPhrase.view();
+  s.CurrentText = PhraseOf(s, PhraseSlot::kRunningIn);
   s.Counter = 1;
   s.GlyphChar = TextChar(s.CurrentText, s.Counter);
   s.GlyphColumn = kMarginColumn;

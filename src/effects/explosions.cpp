@@ -19,8 +19,6 @@ constexpr std::array<std::uint8_t, 9> BlastSites = {60, 30, 85, 20, 70, 40, 25, 
 
 constexpr std::uint16_t kSites = BlastSites.size();
 
-constexpr Phrase kPrintingPhrase = ToCp1251("Печать по букве ");
-
 constexpr std::uint16_t kShowDigit = 51;
 constexpr std::uint16_t kIgniteAtSite = 55;
 constexpr std::uint16_t kDigits = 10;
@@ -93,7 +91,7 @@ void NextSite(Show& s) {
   ++s.Step;
   s.Tick = 0;
   HighlightEffect(s, 13);
-  s.CurrentText = kPrintingPhrase.view();
+  s.CurrentText = PhraseOf(s, PhraseSlot::kPrinting);
   s.Counter = 0;
   SetTimerInterval(s, kBeforePrintingMs);
 }

@@ -12,8 +12,6 @@ namespace runline {
 
 namespace {
 
-constexpr Phrase kFallingPhrase = ToCp1251(" Падающая фраза  ");
-constexpr Phrase kCompressedPhrase = ToCp1251(" Сжимаемая фраза ");
 constexpr Phrase kCountdownDigits = ToCp1251("9876543210");
 
 constexpr std::uint16_t kCellWidth = 6;         // five glyph columns and a gap
@@ -50,7 +48,7 @@ void RunInPhrase(Show& s) {
   s.Tick = 0;
   HighlightEffect(s, 9);
   ClearMatrix(s);
-  s.CurrentText = kFallingPhrase.view();
+  s.CurrentText = PhraseOf(s, PhraseSlot::kFalling);
   StageText(s);
   DropRow(s);
   SetTimerInterval(s, kStandMs);
@@ -83,7 +81,7 @@ void PhraseSinksOut(Show& s) {
   s.Tick = 0;
   HighlightEffect(s, 10);
   ClearMatrix(s);
-  s.CurrentText = kCompressedPhrase.view();
+  s.CurrentText = PhraseOf(s, PhraseSlot::kCompressed);
   PlaceText(s);
   DrawMatrix(s);
   SetTimerInterval(s, kStandMs);

@@ -10,9 +10,6 @@
 namespace runline {
 namespace {
 
-constexpr Phrase kInversion = ToCp1251(" Инверсия текста");
-constexpr Phrase kUnfolding = ToCp1251(" Разворачивание ");
-
 constexpr std::uint16_t kPrintedLetters = 16;
 // The sweeps run over columns 0..96: the last one is the first margin column,
 // never seen, so the 97th tick of a sweep changes nothing on the sign.
@@ -34,7 +31,7 @@ void PrintLetter(Show& s) {
   DrawMatrix(s);
   if (s.Counter == kPrintedLetters) {
     AdvanceStep(s, 0);
-    s.CurrentText = kInversion.view();
+    s.CurrentText = PhraseOf(s, PhraseSlot::kInversion);
     StageText(s);
     HighlightEffect(s, 14);
     SetTimerInterval(s, kBeforeWipeMs);
@@ -75,7 +72,7 @@ void WipeOff(Show& s) {
   DrawMatrix(s);
   if (s.Tick == kSweepTicks) {
     HighlightEffect(s, 15);
-    s.CurrentText = kUnfolding.view();
+    s.CurrentText = PhraseOf(s, PhraseSlot::kUnfolding);
     StageText(s);
     AdvanceStep(s, 0);
     SetTimerInterval(s, kPauseMs);

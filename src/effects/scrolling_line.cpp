@@ -12,9 +12,6 @@ namespace runline {
 
 namespace {
 
-constexpr Phrase kRisingPhrase = ToCp1251(" Уходящая вверх  ");
-
-constexpr std::uint16_t kRunningLineLength = 30;  // characters of the first phrase
 constexpr std::uint16_t kRisingLength = 17;       // characters of the rising phrase
 constexpr std::uint16_t kRunOutSpaces = 17;       // 102 blank columns push the line off
 constexpr std::uint16_t kTicksPerCharacter = 6;   // five glyph columns and a gap
@@ -49,7 +46,8 @@ void RunningLine(Show& s) {
   if (!ScrollOneColumn(s)) return;
   ++s.Counter;
   FeedMargin(s, TextChar(s.CurrentText, s.Counter));
-  if (s.Counter == kRunningLineLength) ++s.Step;
+  // The last character of the running line's phrase has entered the margin.
+  if (s.Counter == PhraseOf(s, PhraseSlot::kRunningLine).size()) ++s.Step;
 }
 
 // State 2: the line stands still for two seconds.
@@ -70,7 +68,7 @@ void RunOut(Show& s) {
   ++s.Counter;
   FeedMargin(s, kSpace);
   if (s.Counter != kRunOutSpaces) return;
-  s.CurrentText = kRisingPhrase.view();
+  s.CurrentText = PhraseOf(s, PhraseSlot::kRising);
   s.Counter = 0;
   HighlightEffect(s, 2);
   ++s.Step;

@@ -12,8 +12,6 @@
 namespace runline {
 namespace {
 
-constexpr Phrase kSecondUnfolding = ToCp1251("     фразы      ");
-
 constexpr std::uint32_t kStepMs = 15;
 constexpr std::uint32_t kPauseMs = 2000;
 
@@ -51,7 +49,7 @@ bool UnfoldStep(Show& s) {
 // State 62: " Разворачивание " opens out from the middle.
 void UnfoldFirstPhrase(Show& s) {
   if (!UnfoldStep(s)) return;
-  s.CurrentText = kSecondUnfolding.view();
+  s.CurrentText = PhraseOf(s, PhraseSlot::kUnfoldingSecond);
   StageText(s);
   AdvanceStep(s, 0);
   SetTimerInterval(s, kPauseMs);

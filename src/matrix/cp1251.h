@@ -16,7 +16,8 @@ struct Phrase {
   constexpr std::string_view view() const { return {bytes.data(), size}; }
 };
 
-// Turns a UTF-8 literal of ASCII and Russian letters into Windows-1251 bytes.
+// Turns a UTF-8 literal of ASCII and Russian letters into Windows-1251 bytes
+// (Ё and ё as Е and е, which the font draws).
 // Anything else fails the compile-time evaluation.
 consteval Phrase ToCp1251(std::string_view utf8) {
   Phrase p;
@@ -37,10 +38,10 @@ consteval Phrase ToCp1251(std::string_view utf8) {
       out = static_cast<unsigned char>(code);
     } else if (code >= 0x410 && code <= 0x44F) {  // А..я
       out = static_cast<unsigned char>(0xC0 + (code - 0x410));
-    } else if (code == 0x401) {  // Ё
-      out = 0xA8;
-    } else if (code == 0x451) {  // ё
-      out = 0xB8;
+    } else if (code == 0x401) {  // Ё: the font has none, and 0xA8 would draw another letter
+      out = 0xC5;
+    } else if (code == 0x451) {  // ё, likewise
+      out = 0xE5;
     } else {
       throw std::invalid_argument("character has no Windows-1251 code");
     }

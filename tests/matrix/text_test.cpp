@@ -15,8 +15,9 @@ TEST(Cp1251, ConvertsRussianAndAsciiAtCompileTime) {
   EXPECT_EQ(static_cast<unsigned char>(v[0]), 0xC0);  // А
   EXPECT_EQ(static_cast<unsigned char>(v[1]), 0xE1);  // б
   EXPECT_EQ(static_cast<unsigned char>(v[3]), 0xFF);  // я
-  EXPECT_EQ(static_cast<unsigned char>(v[5]), 0xA8);  // Ё
-  EXPECT_EQ(static_cast<unsigned char>(v[6]), 0xB8);  // ё
+  // The font has no Ё: its code 0xA8 would draw "И" and 0xB8 "ш".
+  EXPECT_EQ(static_cast<unsigned char>(v[5]), 0xC5);  // Ё as Е
+  EXPECT_EQ(static_cast<unsigned char>(v[6]), 0xE5);  // ё as е
   EXPECT_EQ(v.substr(7), " 2!");
 }
 

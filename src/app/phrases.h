@@ -1,0 +1,70 @@
+// The words the show puts on the sign: the built-in phrases, or a person's
+// own message placed so that every effect keeps its timing.
+//
+// A message is 1 to 16 characters the sign's font can draw: printable ASCII
+// (small Latin letters are drawn as capitals) and the Cyrillic letters А–я;
+// Ё and ё are drawn as Е and е. It is centred in the sign's 16 character
+// texts and padded to the length of the built-in phrase it replaces; the
+// running line (effect 1) scrolls it followed by one space.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "matrix/cp1251.h"
+
+namespace runline {
+
+// The phrases in the order of the show, as a phrases file lists them.
+enum class PhraseSlot : std::uint8_t {
+  kRunningLine,      // effect 1
+  kRising,           // effect 3
+  kRunningIn,        // effect 9
+  kFalling,          // effect 10
+  kCompressed,       // effect 11
+  kPrinting,         // effect 14
+  kInversion,        // effect 15
+  kUnfolding,        // effect 16, first
+  kUnfoldingSecond,  // effect 16, second
+  kHanging,          // effect 19
+};
+inline constexpr std::size_t kPhraseSlots = 10;
+inline constexpr std::size_t kMessageMax = 16;
+
+struct ShowPhrases {
+  std::array<Phrase, kPhraseSlots> texts{};
+
+  std::string_view operator[](PhraseSlot slot) const { return texts[static_cast<std::size_t>(slot)].view(); }
+  friend bool operator==(const ShowPhrases& a, const ShowPhrases& b) {
+    for (std::size_t i = 0; i < kPhraseSlots; ++i) {
+      if (a.texts[i].view() != b.texts[i].view()) return false;
+    }
+    return true;
+  }
+};
+
+// The show's own phrases.
+const ShowPhrases& BuiltInPhrases();
+
+// A message that cannot be shown, with the reason in one line.
+class MessageError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// A message (UTF-8) as the sign's Windows-1251 bytes, 1 to 16 characters;
+// MessageError names the first character the font cannot draw and its
+// position, or says the length limit.
+std::string MessageBytes(std::string_view utf8);
+
+// Every phrase of the show replaced by the message, placed by the rule above.
+ShowPhrases PhrasesOfMessage(std::string_view utf8);
+
+// A phrases file: one line per phrase in the order of PhraseSlot; an empty
+// line (or a missing one at the end) keeps the built-in phrase. Errors name
+// the file and the line: "words.txt:3: ...".
+ShowPhrases PhrasesOfFile(std::string_view text, std::string_view fileName);
+
+}  // namespace runline
