@@ -16,8 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include "export/firmware_frames.h"
 #include "export/packed.h"
-#include "export/pictures.h"
 
 namespace {
 

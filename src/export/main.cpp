@@ -10,10 +10,13 @@
 
 #include "app/moments.h"
 #include "app/virtual_clock.h"
+#include "export/firmware_frames.h"
+#include "export/format.h"
+#include "export/gif.h"
 #include "export/options.h"
 #include "export/output_file.h"
 #include "export/packed.h"
-#include "export/pictures.h"
+#include "export/png.h"
 #include "export/timeline.h"
 #include "export/trace.h"
 
@@ -99,49 +102,62 @@ void ExportGif(const ExportOptions& o, ByteSink& out) {
   gif.Finish();
 }
 
-// The C header, or the packed show: its bytes, or a C header of them when
-// the output's name ends in .h.
-void WriteFirmware(const ExportOptions& o, const ShowTimeline& tl, ByteSink& out) {
-  if (o.format == "c") {
-    WriteCHeader(tl, out);
-    return;
-  }
-  const std::string packed = EncodePacked(tl);
-  const bool header = o.output && *o.output != "-" && o.output->size() > 2 && o.output->ends_with(".h");
-  out.Write(header ? PackedCHeader(packed) : packed);
+// The picture at --at, counted from --effect's moment when it is given.
+void ExportPng(const ExportOptions& o, ByteSink& out) {
+  const ShowTimeline tl = RecordTimeline(o.presses);
+  const std::int64_t at = *o.at + (o.effects ? SpanOfEffect(o.effects->first).startMs : 0);
+  out.Write(EncodePng(PictureAt(tl, at), o.scale));
 }
 
-void WritePictures(const ExportOptions& o, ByteSink& out) {
-  if (o.format == "gif") return ExportGif(o, out);
+// The show for firmware: the span of --effect, or the whole show up to its
+// last change; long pauses take a frame per 65.5 s.
+ShowTimeline FirmwareTimeline(const ExportOptions& o) {
   const ShowTimeline tl = RecordTimeline(o.presses);
-  if (o.format == "png") {
-    const std::int64_t at = *o.at + (o.effects ? SpanOfEffect(o.effects->first).startMs : 0);
-    out.Write(EncodePng(PictureAt(tl, at), o.scale));
-  } else if ((o.format == "c" || o.format == "packed") && o.effects) {
+  if (o.effects) {
     const Span span = SpanOf(*o.effects);
-    WriteFirmware(o, PartOf(tl, span.from, span.toTheEnd ? std::nullopt : std::optional(span.to)), out);
-  } else {
-    // The frames before the last change; long pauses take a frame per 65.5 s.
-    if (tl.changes.back().t > kMaxPictureSpanMs) {
-      throw UsageError("--format " + o.format + ": the show's pictures change until " +
-                       std::to_string(tl.changes.back().t) +
-                       " ms, more than a day; leave out the late presses");
-    }
-    WriteFirmware(o, tl, out);
+    return PartOf(tl, span.from, span.toTheEnd ? std::nullopt : std::optional(span.to));
   }
+  if (tl.changes.back().t > kMaxPictureSpanMs) {
+    throw UsageError("--format " + std::string(TraitsOf(o.format).name) +
+                     ": the show's pictures change until " + std::to_string(tl.changes.back().t) +
+                     " ms, more than a day; leave out the late presses");
+  }
+  return tl;
+}
+
+// The packed show: its bytes, or a C header of them when the output's name
+// ends in .h.
+void ExportPacked(const ExportOptions& o, ByteSink& out) {
+  const std::string packed = EncodePacked(FirmwareTimeline(o));
+  const bool header = o.output && *o.output != "-" && o.output->size() > 2 && o.output->ends_with(".h");
+  out.Write(header ? PackedCHeader(packed) : packed);
 }
 
 int Run(const ExportOptions& o) {
   // Opened first, so that a name that can never be written is refused
   // before the show is played.
   Output out(o.output.value_or("-"));
-  if (IsBinaryFormat(o.format) && out.IsTerminal()) {
-    throw UsageError("--format " + o.format + " is binary; not writing it to a terminal (use -o FILE)");
+  const FormatTraits& format = TraitsOf(o.format);
+  if (format.binary && out.IsTerminal()) {
+    throw UsageError("--format " + std::string(format.name) +
+                     " is binary; not writing it to a terminal (use -o FILE)");
   }
-  if (o.format == "trace") {
-    WriteTrace(o, out);
-  } else {
-    WritePictures(o, out);
+  switch (o.format) {
+    case Format::kTrace:
+      WriteTrace(o, out);
+      break;
+    case Format::kPng:
+      ExportPng(o, out);
+      break;
+    case Format::kGif:
+      ExportGif(o, out);
+      break;
+    case Format::kC:
+      WriteCHeader(FirmwareTimeline(o), out);
+      break;
+    case Format::kPacked:
+      ExportPacked(o, out);
+      break;
   }
   out.Commit();
   return 0;

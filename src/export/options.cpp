@@ -82,11 +82,12 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
     } else if (name == "--version") {
       o.version = true;
     } else if (name == "--format") {
-      o.format = value();
-      if (o.format != "trace" && o.format != "png" && o.format != "gif" && o.format != "c" &&
-          o.format != "packed") {
-        throw UsageError("--format: unknown format " + Quoted(o.format) + " (trace, png, gif, c or packed)");
+      const std::string v = value();
+      const std::optional<Format> format = FormatNamed(v);
+      if (!format) {
+        throw UsageError("--format: unknown format " + Quoted(v) + " (" + FormatNames(nullptr, " or ") + ")");
       }
+      o.format = *format;
     } else if (name == "--at") {
       o.at = ParseMs(name, value());
     } else if (name == "--from") {
@@ -117,35 +118,31 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
     }
   }
   if (o.help || o.version) return o;
-  auto onlyFor = [&](bool given, const char* option, const char* formats) {
-    if (given) throw UsageError(std::string(option) + " applies to --format " + formats + " only");
+  const FormatTraits& format = TraitsOf(o.format);
+  const std::string formatName = "--format " + std::string(format.name);
+  auto onlyFor = [&](bool given, bool FormatTraits::*takes, const char* option) {
+    if (given && !(format.*takes)) {
+      throw UsageError(std::string(option) + " applies to --format " + FormatNames(takes, " and ") + " only");
+    }
   };
-  onlyFor(o.at && o.format != "png", "--at", "png");
-  onlyFor(o.scale != 1 && o.format != "png" && o.format != "gif", "--scale", "png and gif");
-  onlyFor((o.from || o.to) && o.format != "gif", "--from and --to", "gif");
-  // A format added later must choose what --effect means for it.
-  onlyFor(o.effects && o.format != "trace" && o.format != "gif" && o.format != "c" && o.format != "png" &&
-              o.format != "packed",
-          "--effect", "trace, gif, c, packed and png");
+  onlyFor(o.at.has_value(), &FormatTraits::moment, "--at");
+  onlyFor(o.scale != 1, &FormatTraits::scale, "--scale");
+  onlyFor(o.from || o.to, &FormatTraits::fromTo, "--from and --to");
   if (o.effects) {
     // The effects' moments are those of the show started once at 0.
     if (pressesGiven) throw UsageError("--effect plays the show pressed once at 0; leave out --press-at");
     if (o.from || o.to) throw UsageError("--effect chooses the span itself; leave out --from and --to");
-    if (o.format == "png" && o.effects->first != o.effects->last) {
-      throw UsageError("--format png shows one moment: --effect takes one effect, not a range");
+    if (format.moment && o.effects->first != o.effects->last) {
+      throw UsageError(formatName + " shows one moment: --effect takes one effect, not a range");
     }
-    if (o.format == "png" && !o.at) o.at = 0;  // the effect's first picture
+    if (format.moment && !o.at) o.at = 0;  // the effect's first picture
   }
-  if (o.format == "png" && !o.at) throw UsageError("--format png needs --at MS, the moment to show");
+  if (format.moment && !o.at) throw UsageError(formatName + " needs --at MS, the moment to show");
   if (o.from && o.to && *o.from > *o.to) throw UsageError("--from must not be later than --to");
-  if (IsBinaryFormat(o.format) && !o.output) {
-    throw UsageError("--format " + o.format + " needs -o FILE (or -o - for standard output)");
+  if (format.binary && !o.output) {
+    throw UsageError(formatName + " needs -o FILE (or -o - for standard output)");
   }
   return o;
-}
-
-bool IsBinaryFormat(const std::string& format) {
-  return format == "png" || format == "gif" || format == "packed";
 }
 
 std::string ExportUsage() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/host.h"
+#include "export/format.h"
 
 namespace runline {
 
@@ -26,7 +27,7 @@ struct EffectRange {
 };
 
 struct ExportOptions {
-  std::string format = "trace";
+  Format format = Format::kTrace;
   std::vector<std::int64_t> presses{0};
   std::optional<std::string> output;   // "-" is standard output
   std::optional<std::int64_t> at;      // png: the moment to show
@@ -56,7 +57,6 @@ std::int64_t ParseMs(std::string_view option, std::string_view text, std::int64_
 EffectRange ParseEffectRange(std::string_view text);
 // Reads the arguments and checks that they fit together.
 ExportOptions ParseExportArgs(const std::vector<std::string>& args);
-bool IsBinaryFormat(const std::string& format);
 
 std::string ExportUsage();
 

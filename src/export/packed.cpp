@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "export/pictures.h"
+#include "export/firmware_frames.h"
 #include "runline_player.h"
 
 namespace runline {

@@ -21,17 +21,18 @@ inline std::string Broken(const ExportOptions& o) {
   }
   if (o.output && o.output->empty()) return "an empty output name";
   if (o.help || o.version) return "";
-  if (o.format != "trace" && o.format != "png" && o.format != "gif" && o.format != "c" &&
-      o.format != "packed")
-    return "format " + o.format;
-  if ((o.format == "png") != o.at.has_value()) return "--at without png or png without --at";
-  if ((o.from || o.to) && o.format != "gif") return "--from or --to without gif";
+  if (o.format != Format::kTrace && o.format != Format::kPng && o.format != Format::kGif &&
+      o.format != Format::kC && o.format != Format::kPacked)
+    return "format " + std::to_string(static_cast<int>(o.format));
+  if ((o.format == Format::kPng) != o.at.has_value()) return "--at without png or png without --at";
+  if ((o.from || o.to) && o.format != Format::kGif) return "--from or --to without gif";
   if (o.from && o.to && *o.from > *o.to) return "--from after --to";
-  if (IsBinaryFormat(o.format) && !o.output) return "a binary format without -o";
+  const bool binary = o.format == Format::kPng || o.format == Format::kGif || o.format == Format::kPacked;
+  if (binary && !o.output) return "a binary format without -o";
   if (const auto& e = o.effects) {
     if (e->first < 1 || e->first > e->last || e->last > kEffectCount) return "effects out of range";
     if (p.size() != 1 || o.from || o.to) return "--effect with presses or --from/--to";
-    if (o.format == "png" && e->first != e->last) return "a png of several effects";
+    if (o.format == Format::kPng && e->first != e->last) return "a png of several effects";
   }
   return "";
 }

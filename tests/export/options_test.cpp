@@ -20,7 +20,7 @@ TEST(PressList, RefusesMalformedOrUnorderedLists) {
 
 TEST(ExportArgs, ReadsEveryOptionInBothSpellings) {
   const ExportOptions o = ParseExportArgs({"--format=trace", "--press-at", "0,100", "-o", "out.txt"});
-  EXPECT_EQ(o.format, "trace");
+  EXPECT_EQ(o.format, Format::kTrace);
   EXPECT_EQ(o.presses, (std::vector<std::int64_t>{0, 100}));
   EXPECT_EQ(o.output, "out.txt");
   EXPECT_TRUE(ParseExportArgs({"--help"}).help);

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "export/pictures.h"
+#include "export/firmware_frames.h"
 #include "runline_player.h"
 #include "support/command.h"
 #include "support/show_trace.h"

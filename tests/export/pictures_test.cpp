@@ -1,6 +1,5 @@
 // The picture formats, read back: PNG pixels, GIF frames and delays, and the
 // C header compiled by the system compiler.
-#include "export/pictures.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -13,6 +12,9 @@
 #include <numeric>
 #include <sstream>
 
+#include "export/firmware_frames.h"
+#include "export/gif.h"
+#include "export/png.h"
 #include "export/read_gif.h"
 #include "matrix/canvas.h"
 #include "matrix/matrix.h"

@@ -10,7 +10,9 @@
 #include <optional>
 #include <sstream>
 
-#include "export/pictures.h"
+#include "export/firmware_frames.h"
+#include "export/gif.h"
+#include "export/png.h"
 #include "matrix/canvas.h"
 #include "matrix/matrix.h"
 #include "support/show_trace.h"
