@@ -103,7 +103,8 @@ std::string MessageBytes(std::string_view utf8) {
     } else if (code == 0x401 || code == 0x451) {  // Ё, ё: the font has no Ё
       out = code == 0x401 ? 0xC5 : 0xE5;
     } else {
-      throw MessageError("character " + std::to_string(characters) + " of the message, " + Describe(utf8.substr(at, i - at), code) +
+      throw MessageError("character " + std::to_string(characters) + " of the message, " +
+                         Describe(utf8.substr(at, i - at), code) +
                          ", is not on the sign: it draws printable ASCII and the Cyrillic letters А-я");
     }
     bytes += static_cast<char>(out);
@@ -119,7 +120,8 @@ std::string MessageBytes(std::string_view utf8) {
 ShowPhrases PhrasesOfMessage(std::string_view utf8) {
   const std::string bytes = MessageBytes(utf8);
   ShowPhrases phrases;
-  for (std::size_t i = 0; i < kPhraseSlots; ++i) phrases.texts[i] = PhraseFor(static_cast<PhraseSlot>(i), bytes);
+  for (std::size_t i = 0; i < kPhraseSlots; ++i)
+    phrases.texts[i] = PhraseFor(static_cast<PhraseSlot>(i), bytes);
   return phrases;
 }
 
@@ -135,8 +137,9 @@ ShowPhrases PhrasesOfFile(std::string_view text, std::string_view fileName) {
     ++line;
     if (line > kPhraseSlots) {
       if (content.empty() && text.find_first_not_of("\r\n") == std::string_view::npos) break;
-      throw MessageError(std::string(fileName) + ":" + std::to_string(line) + ": one line too many: a phrases file has " +
-                         std::to_string(kPhraseSlots) + " lines, one per phrase of the show");
+      throw MessageError(std::string(fileName) + ":" + std::to_string(line) +
+                         ": one line too many: a phrases file has " + std::to_string(kPhraseSlots) +
+                         " lines, one per phrase of the show");
     }
     if (content.empty()) continue;
     try {

@@ -32,8 +32,13 @@ struct Span {
   bool toTheEnd = false;
 };
 
-Span SpanOf(const EffectRange& e) {
-  return {SpanOfEffect(e.first).startMs, SpanOfEffect(e.last).endMs, e.last == kEffectCount};
+// The words of the show: --text or --phrases, else the built-in ones.
+const ShowPhrases* PhrasesOf(const ExportOptions& o) { return o.phrases ? &*o.phrases : nullptr; }
+
+Span SpanOf(const ExportOptions& o) {
+  const EffectRange& e = *o.effects;
+  return {SpanOfEffect(e.first, PhrasesOf(o)).startMs, SpanOfEffect(e.last, PhrasesOf(o)).endMs,
+          e.last == kEffectCount};
 }
 
 // One line per tick, written as the show plays.
@@ -41,9 +46,10 @@ void WriteTrace(const ExportOptions& o, ByteSink& out) {
   out.Write(TraceHeader());
   PlayOptions play;
   play.presses = o.presses;
+  play.phrases = PhrasesOf(o);
   // The ticks from the span's first moment on, up to the next effect's
   // first moment (a tick there belongs to the next span) or the last tick.
-  const std::optional<Span> span = o.effects ? std::optional<Span>(SpanOf(*o.effects)) : std::nullopt;
+  const std::optional<Span> span = o.effects ? std::optional<Span>(SpanOf(o)) : std::nullopt;
   auto inSpan = [&](std::int64_t t) {
     return !span || (t >= span->from && (t < span->to || (span->toTheEnd && t == span->to)));
   };
@@ -75,7 +81,8 @@ void ShowProgress(std::size_t done, std::size_t total) {
 // its pictures, each written out as it comes, so that memory stays flat
 // however many shows the GIF holds.
 void ExportGif(const ExportOptions& o, ByteSink& out) {
-  const std::int64_t lastTick = PlayPictures(o.presses, [](std::int64_t, const Frame&) {});
+  const std::int64_t lastTick = PlayPictures(
+      o.presses, [](std::int64_t, const Frame&) {}, PhrasesOf(o));
   GifRange range;
   range.from = o.from.value_or(0);
   range.to = o.to.value_or(lastTick);
@@ -83,7 +90,7 @@ void ExportGif(const ExportOptions& o, ByteSink& out) {
   if (o.effects) {
     // The pictures from the span's first moment until the next effect's
     // first picture, which is left out.
-    const Span span = SpanOf(*o.effects);
+    const Span span = SpanOf(o);
     range.from = span.from;
     range.to = span.toTheEnd ? span.to : span.to - 1;
     range.holdLast = span.toTheEnd;
@@ -98,23 +105,24 @@ void ExportGif(const ExportOptions& o, ByteSink& out) {
                      " ms is longer than a day; choose a part with --from and --to");
   }
   GifWriter gif(range, o.scale, out, ShowProgress);
-  PlayPictures(o.presses, [&](std::int64_t t, const Frame& frame) { gif.Picture(t, frame); });
+  PlayPictures(
+      o.presses, [&](std::int64_t t, const Frame& frame) { gif.Picture(t, frame); }, PhrasesOf(o));
   gif.Finish();
 }
 
 // The picture at --at, counted from --effect's moment when it is given.
 void ExportPng(const ExportOptions& o, ByteSink& out) {
-  const ShowTimeline tl = RecordTimeline(o.presses);
-  const std::int64_t at = *o.at + (o.effects ? SpanOfEffect(o.effects->first).startMs : 0);
+  const ShowTimeline tl = RecordTimeline(o.presses, PhrasesOf(o));
+  const std::int64_t at = *o.at + (o.effects ? SpanOfEffect(o.effects->first, PhrasesOf(o)).startMs : 0);
   out.Write(EncodePng(PictureAt(tl, at), o.scale));
 }
 
 // The show for firmware: the span of --effect, or the whole show up to its
 // last change; long pauses take a frame per 65.5 s.
 ShowTimeline FirmwareTimeline(const ExportOptions& o) {
-  const ShowTimeline tl = RecordTimeline(o.presses);
+  const ShowTimeline tl = RecordTimeline(o.presses, PhrasesOf(o));
   if (o.effects) {
-    const Span span = SpanOf(*o.effects);
+    const Span span = SpanOf(o);
     return PartOf(tl, span.from, span.toTheEnd ? std::nullopt : std::optional(span.to));
   }
   if (tl.changes.back().t > kMaxPictureSpanMs) {

@@ -1,6 +1,9 @@
 #include "export/options.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
 
 namespace runline {
 
@@ -60,6 +63,21 @@ EffectRange ParseEffectRange(std::string_view text) {
   return range;
 }
 
+ShowPhrases ReadPhrasesFile(const std::string& path) {
+  // A phrases file is ten short lines: anything much larger is a mistake.
+  constexpr std::size_t kLargest = 64 * 1024;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UsageError("--phrases: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+  std::string text(kLargest + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw UsageError("--phrases: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kLargest)
+    throw UsageError("--phrases: " + Quoted(path) +
+                     " is larger than 64 KB; a phrases file has ten short lines");
+  return PhrasesOfFile(text, Quoted(path));
+}
+
 ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   ExportOptions o;
   bool pressesGiven = false;
@@ -107,6 +125,14 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
       pressesGiven = true;
     } else if (name == "--effect") {
       o.effects = ParseEffectRange(value());
+    } else if (name == "--text" || name == "--phrases") {
+      if (o.phrases) throw UsageError(name + ": give one of --text and --phrases, once");
+      const std::string v = value();
+      try {
+        o.phrases = name == "--text" ? PhrasesOfMessage(v) : ReadPhrasesFile(v);
+      } catch (const MessageError& e) {
+        throw UsageError(name + ": " + e.what());
+      }
     } else if (name == "-o" || name == "--output") {
       o.output = value();
       if (o.output->empty()) throw UsageError(name + ": the file name is empty");
@@ -179,6 +205,19 @@ Options:
                         picture at that moment (no 2-s hold unless the span
                         reaches the end); png: --at counts from effect N's
                         moment (default 0). Not with --press-at, --from or --to
+  --text MESSAGE        the sign says MESSAGE (1 to 16 characters: printable
+                        ASCII, small Latin letters drawn as capitals, and the
+                        Cyrillic letters А-я; the font has no Ё, so Ё and ё are
+                        drawn as Е and е) instead of the built-in phrases:
+                        centred in every effect that shows a phrase, whose
+                        timing stays the same; the running line (effect 1)
+                        scrolls it and one space, so its length follows the
+                        message
+  --phrases FILE        the words one phrase at a time: a UTF-8 file of up to
+                        ten lines, in the order of the show: effects 1, 3, 9,
+                        10, 11, 14, 15, 16 (first phrase), 16 (second), 19; an
+                        empty line keeps that effect's built-in phrase; each
+                        line follows the rules of --text
   --scale N             png, gif: enlarge every pixel to N x N (1 to 16; default 1)
   --from MS             gif: the first moment (default 0)
   --to MS               gif: the last moment (default: the show's last tick,
@@ -201,6 +240,7 @@ Examples:
   runline-export --effect 12-13 -o explosions.trace
   runline-export --format c -o runline_show.h
   runline-export --format packed -o runline_show.h
+  runline-export --format gif --text "С Новым годом!" -o greeting.gif
 
 Exit status: 0 done; 1 the show did not end or the output failed (a full disk,
 a closed pipe, no permission); 2 bad input (an option, or an -o naming a folder

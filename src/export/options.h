@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/host.h"
+#include "app/phrases.h"
 #include "export/format.h"
 
 namespace runline {
@@ -35,6 +36,7 @@ struct ExportOptions {
   std::optional<std::int64_t> from;    // gif: the first moment
   std::optional<std::int64_t> to;      // gif: the last moment
   std::optional<EffectRange> effects;  // only their span; png: --at counts from the first
+  std::optional<ShowPhrases> phrases;  // --text or --phrases: the words on the sign
   bool help = false;
   bool version = false;
 };
@@ -55,6 +57,8 @@ std::string Quoted(std::string_view text);
 std::int64_t ParseMs(std::string_view option, std::string_view text, std::int64_t max = kMaxPressMs);
 // "7" or "7-9": effects from 1 to 19, the first not after the last.
 EffectRange ParseEffectRange(std::string_view text);
+// The show's words from --phrases FILE (UTF-8, one line per phrase).
+ShowPhrases ReadPhrasesFile(const std::string& path);
 // Reads the arguments and checks that they fit together.
 ExportOptions ParseExportArgs(const std::vector<std::string>& args);
 

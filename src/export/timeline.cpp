@@ -20,9 +20,11 @@ void AddChange(std::vector<FrameAt>& changes, std::int64_t t, const Frame& frame
 }  // namespace
 
 std::int64_t PlayPictures(const std::vector<std::int64_t>& presses,
-                          const std::function<void(std::int64_t t, const Frame& frame)>& picture) {
+                          const std::function<void(std::int64_t t, const Frame& frame)>& picture,
+                          const ShowPhrases* phrases) {
   PlayOptions options;
   options.presses = presses;
+  options.phrases = phrases;
   options.onPress = picture;
   std::int64_t lastTick = 0;
   const bool ended = PlayShow(options, [&](const TickRecord& r) {
@@ -33,10 +35,10 @@ std::int64_t PlayPictures(const std::vector<std::int64_t>& presses,
   return lastTick;
 }
 
-ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses) {
+ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses, const ShowPhrases* phrases) {
   ShowTimeline tl;
-  tl.lastTick =
-      PlayPictures(presses, [&](std::int64_t t, const Frame& frame) { AddChange(tl.changes, t, frame); });
+  tl.lastTick = PlayPictures(
+      presses, [&](std::int64_t t, const Frame& frame) { AddChange(tl.changes, t, frame); }, phrases);
   return tl;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/phrases.h"
 #include "matrix/columns.h"
 
 namespace runline {
@@ -29,11 +30,13 @@ struct ShowTimeline {
 // Plays the show with these presses, handing over each picture drawn (at a
 // press and at every tick) in time order; returns the time of the last tick.
 // Throws std::runtime_error when the show does not end.
+// `phrases`: the words on the sign (null: the built-in ones).
 std::int64_t PlayPictures(const std::vector<std::int64_t>& presses,
-                          const std::function<void(std::int64_t t, const Frame& frame)>& picture);
+                          const std::function<void(std::int64_t t, const Frame& frame)>& picture,
+                          const ShowPhrases* phrases = nullptr);
 
 // Plays the show with these presses and keeps its picture changes.
-ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses);
+ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses, const ShowPhrases* phrases = nullptr);
 
 // The picture last drawn at or before `t` (a change at exactly `t` counts).
 const Frame& PictureAt(const ShowTimeline& timeline, std::int64_t t);

@@ -20,7 +20,7 @@ std::string Bytes(std::string_view v) { return std::string(v); }
 
 // The message's Windows-1251 bytes, centred in 16 slots and padded to `length`.
 std::string Centred(const std::string& bytes, std::size_t length) {
-  std::string out(( 16 - bytes.size()) / 2, ' ');
+  std::string out((16 - bytes.size()) / 2, ' ');
   out += bytes;
   out.resize(length, ' ');
   return out;
@@ -51,11 +51,13 @@ TEST_P(Placement, EveryPhraseHoldsTheMessageCentredAtTheBuiltInLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, Placement,
-    ::testing::Values(PlacementCase{"OneCharacter", "A", "A", 7}, PlacementCase{"TwoCyrillic", "Да", "\xC4\xE0", 7},
+    ::testing::Values(PlacementCase{"OneCharacter", "A", "A", 7},
+                      PlacementCase{"TwoCyrillic", "Да", "\xC4\xE0", 7},
                       PlacementCase{"OddLatinSmall", "abc", "abc", 6},
                       PlacementCase{"IoDrawnAsIe", "Ёлка ёж", "\xC5\xEB\xEA\xE0 \xE5\xE6", 4},
                       PlacementCase{"SixteenFillTheSign", "0123456789ABCDEF", "0123456789ABCDEF", 0},
-                      PlacementCase{"FifteenLeanLeft", "Привет, мир! 123", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! 123", 0}),
+                      PlacementCase{"FifteenLeanLeft", "Привет, мир! 123",
+                                    "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! 123", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
@@ -82,9 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"Empty", "", "1 to 16 characters"},
                       RefusalCase{"Seventeen", "Семнадцать букв!!", "at most 16"},
                       RefusalCase{"Tab", "a\tb", "character 2 of the message, U+0009"},
-                      RefusalCase{"Emoji", "ok \xF0\x9F\x98\x80", "character 4 of the message, \"\xF0\x9F\x98\x80\" (U+1F600)"},
+                      RefusalCase{"Emoji", "ok \xF0\x9F\x98\x80",
+                                  "character 4 of the message, \"\xF0\x9F\x98\x80\" (U+1F600)"},
                       RefusalCase{"UUmlaut", "\xC3\xBC", "character 1 of the message, \"\xC3\xBC\" (U+00FC)"},
-                      RefusalCase{"Euro", "5 \xE2\x82\xAC", "character 3 of the message, \"\xE2\x82\xAC\" (U+20AC)"},
+                      RefusalCase{"Euro", "5 \xE2\x82\xAC",
+                                  "character 3 of the message, \"\xE2\x82\xAC\" (U+20AC)"},
                       RefusalCase{"CutUtf8", "ab\xD0", "character 3 of the message is not valid UTF-8"},
                       RefusalCase{"Overlong", "\xC0\xAF", "not valid UTF-8"},
                       RefusalCase{"Delete", "a\x7F", "U+007F"}),
@@ -114,7 +118,8 @@ TEST(PhrasesFile, LinesReplaceTheirPhrasesInShowOrderAndErrorsNameFileAndLine) {
       EXPECT_NE(std::string(e.what()).find(bad.says), std::string::npos) << e.what();
     }
   }
-  EXPECT_NO_THROW(PhrasesOfFile("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n\n", "words.txt")) << "a blank line at the end";
+  EXPECT_NO_THROW(PhrasesOfFile("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n\n", "words.txt"))
+      << "a blank line at the end";
 }
 
 // Ticks of each effect in a show played with these words: label k lights at
@@ -157,11 +162,12 @@ TEST(OwnWords, EveryEffectFromTheSecondKeepsItsTicksAndEffectOneFollowsTheLength
     for (int i = 0; i < n; ++i) {
       message += characters[std::uniform_int_distribution<std::size_t>(0, characters.size() - 1)(random)];
     }
-    SCOPED_TRACE(::testing::Message() << "seed " << seed << " (RUNLINE_MESSAGE_SEED=" << seed << "), message \""
-                                      << message << "\"");
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << " (RUNLINE_MESSAGE_SEED=" << seed
+                                      << "), message \"" << message << "\"");
     const ShowPhrases phrases = PhrasesOfMessage(message);
     const std::vector<int> ticks = TicksPerEffect(&phrases);
-    for (int k = 2; k <= kLabelCount; ++k) EXPECT_EQ(ticks[static_cast<std::size_t>(k)], builtIn[static_cast<std::size_t>(k)]) << "effect " << k;
+    for (int k = 2; k <= kLabelCount; ++k)
+      EXPECT_EQ(ticks[static_cast<std::size_t>(k)], builtIn[static_cast<std::size_t>(k)]) << "effect " << k;
     // One column a tick, six a character, n + 1 characters: the same rule
     // that gives the built-in line's 30 characters its ticks.
     EXPECT_EQ(ticks[1] - (n + 1) * 6, builtIn[1] - 30 * 6);
@@ -174,7 +180,8 @@ TEST(OwnWords, TheBuiltInPhrasesAreTheShowsOwn) {
   const ShowPhrases& p = BuiltInPhrases();
   EXPECT_EQ(p[PhraseSlot::kRunningLine].size(), 30u);
   EXPECT_EQ(p[PhraseSlot::kRunningIn].size(), 18u);
-  for (PhraseSlot slot : {PhraseSlot::kRising, PhraseSlot::kFalling, PhraseSlot::kCompressed}) EXPECT_EQ(p[slot].size(), 17u);
+  for (PhraseSlot slot : {PhraseSlot::kRising, PhraseSlot::kFalling, PhraseSlot::kCompressed})
+    EXPECT_EQ(p[slot].size(), 17u);
   for (PhraseSlot slot : {PhraseSlot::kPrinting, PhraseSlot::kInversion, PhraseSlot::kUnfolding,
                           PhraseSlot::kUnfoldingSecond, PhraseSlot::kHanging}) {
     EXPECT_EQ(p[slot].size(), 16u);

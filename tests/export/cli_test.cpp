@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/phrases.h"
+#include "matrix/matrix.h"
 #include "support/command.h"
 
 namespace {
@@ -113,6 +116,73 @@ TEST_F(ExportCli, TraceToAFileMatchesTheTraceOnStdoutAndGetsTheUsualMode) {
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+// The exporter's refusals of a person's words: one line naming the fault,
+// status 2, nothing written.
+TEST_F(ExportCli, WordsTheSignCannotShowAreRefused) {
+  std::ofstream(dir_ / "bad.txt") << "ok\n\nnaïve\n";
+  std::ofstream(dir_ / "long.txt") << "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n";
+  const std::string out = " -o " + (dir_ / "t.txt").string();
+  struct Case {
+    std::string args;
+    const char* says;
+  };
+  for (const Case& c :
+       {Case{"--text ''", "--text: the message is empty: give 1 to 16 characters"},
+        Case{"--text 'Семнадцать букв!!'",
+             "--text: the message has 17 characters; the sign holds at most 16"},
+        Case{"--text \"$(printf 'a\\tb')\"",
+             "--text: character 2 of the message, U+0009, is not on the sign"},
+        Case{"--text 'ok 😀'", "--text: character 4 of the message, \"😀\" (U+1F600)"},
+        Case{"--text 'über'", "--text: character 1 of the message, \"ü\" (U+00FC)"},
+        Case{"--text '5 €'", "--text: character 3 of the message, \"€\" (U+20AC)"},
+        Case{"--text \"$(printf 'a\\377')\"", "--text: character 2 of the message is not valid UTF-8"},
+        Case{"--phrases " + (dir_ / "bad.txt").string(), "bad.txt':3: character 3 of the message, \"ï\""},
+        Case{"--phrases " + (dir_ / "long.txt").string(), "long.txt':11: one line too many"},
+        Case{"--phrases " + (dir_ / "missing.txt").string(), "--phrases: cannot read"},
+        Case{"--text a --phrases " + (dir_ / "bad.txt").string(), "give one of --text and --phrases"}}) {
+    const Result r = Export(c.args + out, dir_);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "t.txt")) << c.args;
+  }
+}
+
+// The hanging phrase that ends the show, drawn from the placement rule.
+std::string HangingFrameHex(std::string_view utf8) {
+  runline::Sign sign;
+  const runline::ShowPhrases phrases = runline::PhrasesOfMessage(utf8);
+  sign.CurrentText = phrases[runline::PhraseSlot::kHanging];
+  runline::PlaceText(sign);
+  runline::DrawMatrix(sign);
+  std::string hex;
+  char byte[3];
+  for (std::uint8_t column : sign.Drawn) {
+    std::snprintf(byte, sizeof byte, "%02x", column);
+    hex += byte;
+  }
+  return hex;
+}
+
+TEST_F(ExportCli, AMessageReachesEveryFormatAndEndsTheShowCentred) {
+  const std::string message = "Ёлка 2026";
+  const Result trace = Export("--text '" + message + "'", dir_);
+  ASSERT_EQ(trace.status, 0) << trace.err;
+  const std::string last = trace.out.substr(trace.out.rfind('\n', trace.out.size() - 2) + 1);
+  EXPECT_NE(last.find(HangingFrameHex(message)), std::string::npos) << last;
+  const Result builtIn = Export("", dir_);
+  // Effect 1 is 20 characters shorter (the message and a space: 10 for 30), six ticks each.
+  EXPECT_EQ(std::count(builtIn.out.begin(), builtIn.out.end(), '\n') -
+                std::count(trace.out.begin(), trace.out.end(), '\n'),
+            20 * 6);
+  for (const char* format : {"png --at 3000", "gif --effect 19", "c", "packed"}) {
+    const fs::path file = dir_ / "out.bin";
+    const Result r = Export("--text '" + message + "' --format " + format + " -o " + file.string(), dir_);
+    EXPECT_EQ(r.status, 0) << format << ": " << r.err;
+    EXPECT_GT(fs::file_size(file), 0u) << format;
+  }
 }
 
 }  // namespace
