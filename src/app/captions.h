@@ -44,6 +44,13 @@ inline constexpr std::string_view kTipEffect = "Эффект ";
 inline constexpr std::string_view kTipSeparator = " · ";
 inline constexpr std::string_view kTipSeconds = " с";
 
+// The window's dialog for a person's own words (T, or a double-click on the sign).
+inline constexpr std::string_view kWordsTitle = "Свои слова";
+inline constexpr std::string_view kWordsPrompt =
+    "Слова на табло: от 1 до 16 знаков (латиница, кириллица, цифры, знаки):";
+inline constexpr std::string_view kWordsShowButton = "Показать";
+inline constexpr std::string_view kWordsCancelButton = "Отмена";
+
 // A control's place in the window's client area, in pixels.
 struct Rect {
   int left = 0, top = 0, width = 0, height = 0;

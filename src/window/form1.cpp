@@ -50,6 +50,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
   Image1 = new TImage(this);
   Image1->setGeometry(Geometry(kSignArea));
+  Image1->installEventFilter(this);  // a double-click asks for the person's words
 
   Button2 = new QPushButton(Text(kStartCaption), this);
   Button2->setGeometry(Geometry(kStartButton));
@@ -110,6 +111,27 @@ void TForm1::PlayFrom(const ShowSnapshot& snapshot) {
   Refresh();
 }
 
+void TForm1::UseWords(const ShowPhrases& phrases) {
+  player_.UsePhrases(phrases, SteadyClock::now());
+  for (int k = 1; k <= kLabelCount; ++k) {
+    StaticText[static_cast<std::size_t>(k)]->setToolTip(QString::fromStdString(player_.Tip(k)));
+  }
+  Refresh();
+}
+
+void TForm1::AskForWords() {
+  if (!wordsDialog_) {
+    wordsDialog_ = new WordsDialog(this);
+    wordsDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(wordsDialog_, &QDialog::accepted, this, [this] {
+      UseWords(PhrasesOfMessage(wordsDialog_->Message()));
+      Button2Click();
+    });
+  }
+  wordsDialog_->open();
+  wordsDialog_->Field()->setFocus();
+}
+
 void TForm1::NextEffect() {
   player_.NextEffect(SteadyClock::now());
   Refresh();
@@ -167,6 +189,10 @@ bool TForm1::HandleKey(const QKeyEvent& key) {
     case Qt::Key_Left:
       PreviousEffect();
       return true;
+    case Qt::Key_T:
+    case 0x0415:  // the Cyrillic letter on the same key of a Russian keyboard
+      AskForWords();
+      return true;
     default:
       return false;
   }
@@ -185,6 +211,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
+    case QEvent::MouseButtonDblClick:
+      if (watched == Image1 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        AskForWords();
+        return true;
+      }
+      break;
     case QEvent::MouseButtonPress:
       // Seen again by the window, where a label passes it on: only the label's counts.
       if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && LabelOf(watched) != 0) {

@@ -15,6 +15,7 @@
 #include "app/player.h"
 #include "window/timage.h"
 #include "window/ttimer.h"
+#include "window/words_dialog.h"
 
 namespace runline {
 
@@ -41,6 +42,13 @@ class TForm1 : public QWidget {
   void PreviousEffect();
   void TogglePause();
   bool Paused() const { return player_.Paused(); }
+  // The words on the sign (app/phrases.h): the next press plays them, and a
+  // show under way starts anew with them.
+  void UseWords(const ShowPhrases& phrases);
+  // T, or a double-click on the sign: a dialog for the person's own words;
+  // "Показать" starts the show with them.
+  void AskForWords();
+  WordsDialog* wordsDialog() const { return wordsDialog_; }
   // The effect under way; 0 before the first press.
   int CurrentEffect() const { return player_.CurrentEffect(); }
 
@@ -69,6 +77,7 @@ class TForm1 : public QWidget {
   std::uint64_t shownPictureCount_ = 0;
   std::uint32_t shownErrorCount_ = 0;
   QPointer<QMessageBox> errorBox_;
+  QPointer<WordsDialog> wordsDialog_;
   bool centred_ = false;
   int pressedLabel_ = 0;  // the label a mouse button went down on
 };
