@@ -1,7 +1,5 @@
 #include "app/phrases.h"
 
-#include <cstdio>
-
 namespace runline {
 
 namespace {
@@ -21,8 +19,10 @@ constexpr ShowPhrases kBuiltIn{{
 
 // "€" (U+20AC); a control character by its code point alone.
 std::string Describe(std::string_view original, unsigned code) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "U+%04X", code);
+  // Formatted by hand: printf's machinery would double the web page's size.
+  std::string hex = "U+";
+  const int digits = code > 0xFFFF ? (code > 0xFFFFF ? 6 : 5) : 4;
+  for (int d = digits - 1; d >= 0; --d) hex += "0123456789ABCDEF"[(code >> (4 * d)) & 0xF];
   if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return hex;
   return "\"" + std::string(original) + "\" (" + hex + ")";
 }

@@ -39,6 +39,29 @@ EMSCRIPTEN_KEEPALIVE const char* rl_caption() {
   return caption.c_str();
 }
 
+// Where the page writes a person's words (UTF-8, ending in a NUL) for rl_use_text.
+EMSCRIPTEN_KEEPALIVE char* rl_text_buffer() {
+  static char buffer[4096];
+  return buffer;
+}
+EMSCRIPTEN_KEEPALIVE int rl_text_buffer_size() { return 4096; }
+
+// The words in the text buffer go on the sign; start != 0: the show starts
+// anew with them. "" when taken, else why not (UTF-8, ending in a NUL).
+EMSCRIPTEN_KEEPALIVE const char* rl_use_text(int start, double nowMs) {
+  static std::string refusal;
+  rl_text_buffer()[rl_text_buffer_size() - 1] = '\0';
+  refusal = Page().UseText(rl_text_buffer(), nowMs, start != 0);
+  return refusal.c_str();
+}
+
+// Label N's tooltip for the words on the sign, "Эффект 7 · 5,4 с", UTF-8 ending in a NUL.
+EMSCRIPTEN_KEEPALIVE const char* rl_effect_tip(int effect) {
+  static std::string tip;
+  tip = Page().player().Tip(effect);
+  return tip.c_str();
+}
+
 // The page's timer went off: 1 when a tick ran, 0 when it was early.
 EMSCRIPTEN_KEEPALIVE int rl_fire(double nowMs) { return Page().Fire(nowMs) ? 1 : 0; }
 

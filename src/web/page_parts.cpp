@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
   std::string page = buffer.str();
   const bool filled = Replace(page, "{{caption}}", Escape(runline::kCaption)) &&
                       Replace(page, "{{layout}}", Layout()) && Replace(page, "{{labels}}", Labels()) &&
-                      Replace(page, "{{start}}", Escape(runline::kStartCaption));
+                      Replace(page, "{{start}}", Escape(runline::kStartCaption)) &&
+                      Replace(page, "{{words_prompt}}", Escape(runline::kWordsPrompt)) &&
+                      Replace(page, "{{words_show}}", Escape(runline::kWordsShowButton));
   if (!filled) return 1;
   const std::string temporary = std::string(argv[2]) + ".tmp";
   std::ofstream out(temporary, std::ios::binary);

@@ -14,6 +14,16 @@ WebHost::Clock::time_point WebHost::At(double ms) {
   return lastNow_;
 }
 
+std::string WebHost::UseText(std::string_view utf8, double nowMs, bool start) {
+  try {
+    player_.UsePhrases(PhrasesOfMessage(utf8), At(nowMs));
+  } catch (const MessageError& e) {
+    return e.what();
+  }
+  if (start) player_.Press(At(nowMs));
+  return {};
+}
+
 std::optional<double> WebHost::NextWakeMs() const {
   const auto wake = player_.NextWake();
   if (!wake) return std::nullopt;

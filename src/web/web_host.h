@@ -8,6 +8,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/player.h"
 #include "matrix/columns.h"
@@ -26,6 +28,9 @@ class WebHost {
   void NextEffect(double nowMs) { player_.NextEffect(At(nowMs)); }
   void PreviousEffect(double nowMs) { player_.PreviousEffect(At(nowMs)); }
   void TogglePause(double nowMs) { player_.TogglePause(At(nowMs)); }
+  // A person's words (UTF-8): "" when the sign takes them (with `start`, the
+  // show starts anew with them), else the reason it cannot, in one line.
+  std::string UseText(std::string_view utf8, double nowMs, bool start);
   // The page's timer went off at `nowMs`: runs the tick that is due, if any.
   // False when it woke too early (it then waits for NextWakeMs()).
   bool Fire(double nowMs) { return player_.Fire(At(nowMs)); }

@@ -40,10 +40,11 @@ function check(ok, what) {
 // --- the show as the exporter plays it -------------------------------------
 
 // The sign `atMs` after the press, or after effect N's moment.
-function exportPicture(atMs, scale, effect = 0) {
-  const out = join(work, `at-${atMs}-x${scale}-e${effect}.png`);
+function exportPicture(atMs, scale, effect = 0, text = null) {
+  const out = join(work, `at-${atMs}-x${scale}-e${effect}${text ? "-words" : ""}.png`);
   const args = ["--format", "png", "--at", String(atMs), "--scale", String(scale), "-o", out];
   if (effect) args.push("--effect", String(effect));
+  if (text !== null) args.push("--text", text);
   execFileSync(exporter, args);
   return decodePng(readFileSync(out));
 }
@@ -347,12 +348,48 @@ async function navigates(browser, ticks) {
   await tab.close();
 }
 
+// ?text=MESSAGE and the field below the form: the page plays the exporter's
+// show of the same words; words the sign cannot show leave the show as it
+// was and say why beside the field.
+async function ownWords(browser) {
+  const words = "Ёлка 2026!";
+  const tab = await browser.newPage();
+  await tab.addInitScript(recordCurrent);
+  await loadReady(tab, `${pageUrl}?text=${encodeURIComponent(words)}&effect=19`);
+  let since = await tab.evaluate(currentSince(19));
+  await tab.advance(since + 300 - await tab.evaluate("performance.now()"));
+  samePicture(await signAfterFrame(tab), exportPicture(300, 1, 19, words), "?text: 300 ms into effect 19");
+
+  // Refused: the reason beside the field, the words and the address as they were.
+  await tab.evaluate(`document.getElementById("text").value = "a\u20ACb"; document.getElementById("words").requestSubmit()`);
+  const why = await tab.evaluate(`document.getElementById("reason").textContent`);
+  check(/character 2 of the message, "€" \(U\+20AC\)/.test(why), `the reason beside the field: ${why}`);
+  check(new URLSearchParams(await tab.evaluate("location.search")).get("text") === words, "a refusal keeps the address");
+
+  // Taken: the show starts anew with them, and the address keeps them.
+  const next = "Да";
+  await tab.evaluate(`document.getElementById("text").value = "${next}"; document.getElementById("words").requestSubmit()`);
+  check(await tab.evaluate(`document.getElementById("reason").textContent`) === "", "no reason once taken");
+  const pressedAt = await tab.evaluate("window.__current.filter((c) => c.label === 1).pop().t");
+  for (const at of [250, 1900]) {
+    await tab.advance(pressedAt + at - await tab.evaluate("performance.now()"));
+    samePicture(await signAfterFrame(tab), exportPicture(at, 1, 0, next), `the field's words, ${at} ms after they start`);
+  }
+  const search = new URLSearchParams(await tab.evaluate("location.search"));
+  check(search.get("text") === next || pageUrl.startsWith("file:"), `the address keeps the words: ${search}`);
+  check(/^Эффект 1 · 0,[0-9] с$/.test(await tab.evaluate("document.querySelectorAll('#labels li')[0].title")),
+    "label 1's tooltip follows the words");
+  noErrors(tab, "own words");
+  await tab.close();
+}
+
 const browser = await Chromium.launch();
 try {
   const ticks = showTicks();
   await opensLikeTheWindow(browser);
   await playsTheShow(browser, ticks);
   await navigates(browser, ticks);
+  await ownWords(browser);
   await sharpAtAnyScale(ticks);
   await fromAStaticServer(browser, ticks);
 } catch (e) {

@@ -24,8 +24,8 @@ const std::string kMessage = "Ёлка 2026!";
 // The exporter's picture of the sign at `ms` with these words.
 QImage ExportedPicture(std::int64_t ms) {
   const fs::path png = fs::temp_directory_path() / ("runline-words-" + std::to_string(getpid()) + ".png");
-  const auto r = RunCommand(std::string(RUNLINE_EXPORT_BIN) + " --text '" + kMessage + "' --format png --at " +
-                            std::to_string(ms) + " -o " + png.string());
+  const auto r = RunCommand(std::string(RUNLINE_EXPORT_BIN) + " --text '" + kMessage +
+                            "' --format png --at " + std::to_string(ms) + " -o " + png.string());
   EXPECT_EQ(r.status, 0);
   QImage image(QString::fromStdString(png.string()));
   fs::remove(png);
@@ -79,9 +79,9 @@ TEST(Words, TheWindowShowsTheExportersPicturesOfTheSameWords) {
 
 TEST(Words, TheCommandLineRefusesBadWordsWithStatus2AndNoWindow) {
   const std::string runline = RUNLINE_WINDOW_BIN;
-  for (const std::string& args : {std::string("--text ''"), std::string("--text 'a€'"),
-                                  std::string("--text 'seventeen letters'"), std::string("--phrases /nonexistent"),
-                                  std::string("--text")}) {
+  for (const std::string& args :
+       {std::string("--text ''"), std::string("--text 'a€'"), std::string("--text 'seventeen letters'"),
+        std::string("--phrases /nonexistent"), std::string("--text")}) {
     const auto r = RunCommand("QT_QPA_PLATFORM=offscreen " + runline + " " + args + " 2>&1");
     EXPECT_EQ(r.status, 2) << args << ": " << r.out;
     EXPECT_EQ(r.out.rfind("runline: ", 0), 0u) << args << ": " << r.out;
