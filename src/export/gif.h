@@ -1,5 +1,7 @@
 // --format gif: the show as an animation that loops forever, streamed into
-// a sink as it is encoded.
+// a sink as it is encoded, and written small: each frame only where it
+// differs, partly transparent or put back after it is shown where that is
+// shorter (see gif.cpp).
 #pragma once
 
 #include <cstdint>
@@ -19,8 +21,9 @@ struct GifRange {
 };
 
 // The sign at every 20 ms from `from` to `to`, equal neighbours merged into
-// one frame, written as the show's pictures come: only the picture on show
-// and the frame being merged are kept, whatever the length of the GIF.
+// one frame, written as the show's pictures come: only the picture on show,
+// the one before, the frame being merged and the last one written out are
+// kept, whatever the length of the GIF.
 class GifWriter {
  public:
   // Called with (steps written, steps in the range) now and then.

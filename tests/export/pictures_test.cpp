@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <random>
 #include <sstream>
 
 #include "export/firmware_frames.h"
@@ -88,6 +91,78 @@ TEST(Gif, HoldsTheLastPictureForTwoSecondsAndScales) {
   ASSERT_EQ(g.delays, (std::vector<int>{4, 200}));
   EXPECT_EQ(g.pictures[1][static_cast<std::size_t>(2 * 2 * g.width + 2 * 2)], 1)
       << "the dot's first red pixel";
+}
+
+// Seeded pictures: LEDs switched on and off, the picture scrolled, pictures
+// that come back (blinking), busy ones that fill the compressor's
+// dictionary at scale 3, and repeats; giflib and Qt's reader (as a browser,
+// it composes frames itself) must both show every one exactly.
+TEST(Gif, SeededPicturesComeOutExactInTwoReaders) {
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed);
+    auto led = [&] { return static_cast<std::uint8_t>(rng() & 0x7F); };
+    ShowTimeline tl;
+    std::vector<Frame> want;  // the GIF's frames: equal neighbours merged
+    Frame f{};
+    for (std::int64_t t = 0; t < 60 * 20; t += 20) {
+      switch (rng() % 5) {
+        case 0:
+          for (int n = 0; n < 3; ++n) f[rng() % f.size()] ^= static_cast<std::uint8_t>(1u << (rng() % 7));
+          break;
+        case 1:
+          if (want.size() >= 2) f = want[want.size() - 2];
+          break;
+        case 2:
+          std::rotate(f.begin(), f.begin() + 1, f.end());
+          f.back() = led();
+          break;
+        case 3:
+          for (std::uint8_t& column : f) column = led();
+          break;
+        default:
+          break;
+      }
+      tl.changes.push_back({t, f});
+      if (want.empty() || want.back() != f) want.push_back(f);
+    }
+    tl.lastTick = tl.changes.back().t;
+    const int scale = seed % 2 ? 1 : 3;
+    const std::string gif = EncodeGif(tl, {0, tl.lastTick, false}, scale);
+
+    // Frame i's palette index at (x, y), 0 black or 1 red.
+    std::vector<std::vector<std::uint8_t>> indexed;
+    for (const Frame& frame : want) indexed.push_back(Indexed(frame));
+    const auto index = [&](std::size_t i, int x, int y) {
+      return indexed[i][static_cast<std::size_t>(y / scale * kImageWidth + x / scale)];
+    };
+
+    const ReadGif g = Decode(gif);
+    ASSERT_EQ(g.pictures.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) {
+          ASSERT_EQ(g.pictures[i][static_cast<std::size_t>(y * g.width + x)], index(i, x, y))
+              << "giflib: frame " << i << " pixel " << x << "," << y;
+        }
+      }
+    }
+
+    QByteArray bytes(gif.data(), static_cast<qsizetype>(gif.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "gif");
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const QImage img = reader.read().convertToFormat(QImage::Format_ARGB32);
+      ASSERT_FALSE(img.isNull()) << "Qt: frame " << i << ": " << reader.errorString().toStdString();
+      ASSERT_EQ(img.size(), QSize(kImageWidth * scale, kImageHeight * scale));
+      for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+          ASSERT_EQ(img.pixel(x, y), index(i, x, y) ? 0xFFFF0000u : 0xFF000000u)
+              << "Qt: frame " << i << " pixel " << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 // Runs a shell command, returning its exit status.

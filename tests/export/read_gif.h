@@ -1,5 +1,5 @@
-// GIFs read back for the tests: every frame composed onto the canvas, with
-// its delay, one byte per pixel.
+// GIFs read back for the tests with giflib: every frame composed onto the
+// canvas, with its delay, one palette index per pixel.
 #pragma once
 
 #include <gif_lib.h>
@@ -14,6 +14,8 @@
 #include "matrix/matrix.h"
 
 namespace runline::testing {
+
+inline constexpr std::uint8_t kNeverDrawn = 0xFF;
 
 struct ReadGif {
   int width = 0, height = 0;
@@ -44,23 +46,31 @@ inline ReadGif Decode(const std::string& bytes) {
   }
   r.width = gif->SWidth;
   r.height = gif->SHeight;
-  std::vector<std::uint8_t> canvas(static_cast<std::size_t>(r.width * r.height), 0);
+  // Composed as a browser does: transparent pixels leave the canvas as it
+  // was, a frame to restore is taken off again after it was shown, and a
+  // pixel no frame has drawn yet is kNeverDrawn.
+  std::vector<std::uint8_t> canvas(static_cast<std::size_t>(r.width * r.height), kNeverDrawn);
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& img = gif->SavedImages[i];
     GraphicsControlBlock gcb{};
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
     DGifSavedExtensionToGCB(gif, i, &gcb);
     r.delays.push_back(gcb.DelayTime);
     for (int e = 0; e < img.ExtensionBlockCount; ++e) {
       if (img.ExtensionBlocks[e].Function == APPLICATION_EXT_FUNC_CODE) r.loops = true;
     }
+    if (gcb.DisposalMode == DISPOSE_BACKGROUND) ADD_FAILURE() << "frame " << i << " clears to the background";
+    const std::vector<std::uint8_t> under = canvas;
     const GifImageDesc& d = img.ImageDesc;
     for (int y = 0; y < d.Height; ++y) {
       for (int x = 0; x < d.Width; ++x) {
-        canvas[static_cast<std::size_t>((d.Top + y) * r.width + d.Left + x)] =
-            img.RasterBits[y * d.Width + x];
+        const GifByteType index = img.RasterBits[y * d.Width + x];
+        if (index == gcb.TransparentColor) continue;
+        canvas[static_cast<std::size_t>((d.Top + y) * r.width + d.Left + x)] = index;
       }
     }
     r.pictures.push_back(canvas);
+    if (gcb.DisposalMode == DISPOSE_PREVIOUS) canvas = under;
   }
   DGifCloseFile(gif, &err);
   return r;
