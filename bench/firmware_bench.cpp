@@ -63,7 +63,7 @@ int main() {
   const ShowTimeline tl = RecordTimeline({0});
   const FirmwareShow show = FirmwareFrames(tl);
   std::string raw;
-  for (const TimedFrame& f : show.frames) raw.append(f.frame->begin(), f.frame->end());
+  for (const TimedFrame& f : show.frames) raw.append(f.frame.begin(), f.frame.end());
   for (const TimedFrame& f : show.frames)
     raw += {static_cast<char>(f.ms & 0xFF), static_cast<char>(f.ms >> 8)};
   uLongf zipped = compressBound(static_cast<uLong>(raw.size()));

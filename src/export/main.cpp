@@ -110,33 +110,43 @@ void ExportGif(const ExportOptions& o, ByteSink& out) {
   gif.Finish();
 }
 
-// The picture at --at, counted from --effect's moment when it is given.
+// The picture at --at, counted from --effect's moment when it is given: the
+// one last drawn at or before it, the only one kept.
 void ExportPng(const ExportOptions& o, ByteSink& out) {
-  const ShowTimeline tl = RecordTimeline(o.presses, PhrasesOf(o));
   const std::int64_t at = *o.at + (o.effects ? SpanOfEffect(o.effects->first, PhrasesOf(o)).startMs : 0);
-  out.Write(EncodePng(PictureAt(tl, at), o.scale));
+  Frame picture{};
+  PlayPictures(
+      o.presses,
+      [&](std::int64_t t, const Frame& frame) {
+        if (t <= at) picture = frame;
+      },
+      PhrasesOf(o));
+  out.Write(EncodePng(picture, o.scale));
 }
 
 // The show for firmware: the span of --effect, or the whole show up to its
-// last change; long pauses take a frame per 65.5 s.
-ShowTimeline FirmwareTimeline(const ExportOptions& o) {
-  const ShowTimeline tl = RecordTimeline(o.presses, PhrasesOf(o));
+// last change; long pauses take a frame per 65.5 s. Played again for each
+// pass over its frames, so that nothing of it is kept.
+FrameSource FirmwareSource(const ExportOptions& o) {
   if (o.effects) {
     const Span span = SpanOf(o);
-    return PartOf(tl, span.from, span.toTheEnd ? std::nullopt : std::optional(span.to));
+    return FramesOfShow(o.presses, ShowPart{span.from, span.toTheEnd ? std::nullopt : std::optional(span.to)},
+                        PhrasesOf(o));
   }
-  if (tl.changes.back().t > kMaxPictureSpanMs) {
+  FrameSource whole = FramesOfShow(o.presses, std::nullopt, PhrasesOf(o));
+  // The whole show's frames last until its last change.
+  if (const std::int64_t last = CountFrames(whole).totalMs; last > kMaxPictureSpanMs) {
     throw UsageError("--format " + std::string(TraitsOf(o.format).name) +
-                     ": the show's pictures change until " + std::to_string(tl.changes.back().t) +
+                     ": the show's pictures change until " + std::to_string(last) +
                      " ms, more than a day; leave out the late presses");
   }
-  return tl;
+  return whole;
 }
 
 // The packed show: its bytes, or a C header of them when the output's name
 // ends in .h.
 void ExportPacked(const ExportOptions& o, ByteSink& out) {
-  const std::string packed = EncodePacked(FirmwareTimeline(o));
+  const std::string packed = EncodePacked(FirmwareSource(o));
   const bool header = o.output && *o.output != "-" && o.output->size() > 2 && o.output->ends_with(".h");
   out.Write(header ? PackedCHeader(packed) : packed);
 }
@@ -161,7 +171,7 @@ int Run(const ExportOptions& o) {
       ExportGif(o, out);
       break;
     case Format::kC:
-      WriteCHeader(FirmwareTimeline(o), out);
+      WriteCHeader(FirmwareSource(o), out);
       break;
     case Format::kPacked:
       ExportPacked(o, out);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -113,9 +115,7 @@ std::vector<std::string> FrameOps(const Frame& prev, const Frame& next) {
 }
 
 // The most frequent durations (used at least twice), for one-byte changes.
-std::vector<std::uint16_t> DurationTable(const FirmwareShow& show) {
-  std::map<std::uint16_t, std::size_t> uses;
-  for (const TimedFrame& f : show.frames) ++uses[f.ms];
+std::vector<std::uint16_t> DurationTable(const std::map<std::uint16_t, std::size_t>& uses) {
   std::vector<std::pair<std::size_t, std::uint16_t>> byUse;
   for (const auto& [ms, n] : uses) {
     if (n >= 2) byUse.push_back({n, ms});
@@ -127,139 +127,196 @@ std::vector<std::uint16_t> DurationTable(const FirmwareShow& show) {
   return table;
 }
 
-// Every frame's operations in order; the last operation of a frame ends it.
-std::vector<std::string> ShowOps(const FirmwareShow& show, const std::vector<std::uint16_t>& table) {
-  std::vector<std::string> ops;
-  // A show pressed again changes its pictures the same way again.
-  std::unordered_map<std::string, std::vector<std::string>> known;
-  Frame prev{};
-  std::uint16_t ms = 0;
-  for (std::size_t i = 0; i < show.frames.size(); ++i) {
-    const TimedFrame& f = show.frames[i];
-    std::string change(prev.begin(), prev.end());
-    change.append(f.frame->begin(), f.frame->end());
-    auto [it, added] = known.try_emplace(std::move(change));
-    if (added) it->second = FrameOps(prev, *f.frame);
-    std::vector<std::string> frameOps = it->second;
-    if (f.ms != ms || frameOps.empty()) {
-      const auto entry = std::find(table.begin(), table.end(), f.ms);
+// Each frame's operations in order, as the frames come; the last operation
+// of a frame ends it.
+class FrameOpsWriter {
+ public:
+  using Sink = std::function<void(const std::string& op)>;
+  FrameOpsWriter(const std::vector<std::uint16_t>& table, Sink out) : table_(table), out_(std::move(out)) {}
+
+  void Add(const Frame& frame, std::uint16_t ms) {
+    // A show pressed again changes its pictures the same way again.
+    std::string change(prev_.begin(), prev_.end());
+    change.append(frame.begin(), frame.end());
+    auto [it, added] = known_.try_emplace(std::move(change));
+    if (added) it->second = FrameOps(prev_, frame);
+    std::vector<std::string> ops = it->second;
+    if (ms != ms_ || ops.empty()) {
+      const auto entry = std::find(table_.begin(), table_.end(), ms);
       std::string op = Op(kDuration, 0);
-      if (entry != table.end()) {
-        op = Op(kDuration, static_cast<std::uint32_t>(entry - table.begin() + 1));
+      if (entry != table_.end()) {
+        op = Op(kDuration, static_cast<std::uint32_t>(entry - table_.begin() + 1));
       } else {
         op.resize(1);
-        PutNumber(op, f.ms);
+        PutNumber(op, ms);
       }
-      frameOps.insert(frameOps.begin(), op);
-      ms = f.ms;
+      ops.insert(ops.begin(), op);
+      ms_ = ms;
     }
-    frameOps.back()[0] = static_cast<char>(frameOps.back()[0] | static_cast<char>(kEndsFrame));
-    for (std::string& op : frameOps) ops.push_back(std::move(op));
-    prev = *f.frame;
+    ops.back()[0] = static_cast<char>(ops.back()[0] | static_cast<char>(kEndsFrame));
+    for (const std::string& op : ops) out_(op);
+    prev_ = frame;
   }
-  return ops;
-}
+
+ private:
+  const std::vector<std::uint16_t>& table_;
+  Sink out_;
+  std::unordered_map<std::string, std::vector<std::string>> known_;  // the changes seen, by both frames
+  Frame prev_{};
+  std::uint16_t ms_ = 0;
+};
 
 // Stretches of operations seen before become repeats of the earlier bytes
-// (greedy, repeats nested at most kMaxDepth deep). Returns the body and the
-// deepest nesting used.
-std::pair<std::string, int> WithRepeats(const std::vector<std::string>& ops) {
-  // Operations by number, so that stretches compare quickly.
-  std::unordered_map<std::string, std::uint32_t> ids;
-  std::vector<std::uint32_t> id(ops.size());
-  for (std::size_t i = 0; i < ops.size(); ++i) id[i] = ids.emplace(ops[i], ids.size()).first->second;
+// (greedy, repeats nested at most kMaxDepth deep), the operations taken as
+// they come. What is kept grows with the body, not with the operations: the
+// earlier stretches are tokens (an operation, or a repeat of earlier
+// tokens), and a match looks at most kLookahead operations ahead.
+class RepeatWriter {
+ public:
+  static constexpr std::size_t kLookahead = std::size_t{1} << 16;
 
+  void Add(const std::string& op) {
+    const auto [it, added] = ids_.emplace(op, static_cast<std::uint32_t>(opOf_.size()));
+    if (added) opOf_.push_back(op);
+    ahead_.push_back(it->second);
+    while (ahead_.size() > kLookahead) Step();
+  }
+
+  // The body, once every operation is in, and the deepest nesting used.
+  std::pair<std::string, int> Finish() {
+    while (!ahead_.empty()) Step();
+    return {std::move(body_), deepest_};
+  }
+
+ private:
   struct Token {
-    std::size_t first, count;  // the operations it stands for
-    int depth;                 // 0: an operation; n: a repeat nesting n deep
-    std::size_t at;            // its place in the body
+    std::size_t count;     // the operations it stands for
+    int depth;             // 0: an operation; n: a repeat nesting n deep
+    std::size_t at;        // its place in the body
+    std::uint32_t id;      // an operation: which
+    std::size_t from, to;  // a repeat: of tokens [from, to)
   };
-  std::vector<Token> tokens;
-  std::string body;
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> starts;  // pair of ids -> tokens
-  auto key = [&](std::size_t i) { return (static_cast<std::uint64_t>(id[i]) << 32) | id[i + 1]; };
-  int deepest = 0;
-  for (std::size_t i = 0; i < ops.size();) {
+
+  std::uint64_t Key() const { return (static_cast<std::uint64_t>(ahead_[0]) << 32) | ahead_[1]; }
+
+  // Whether the operations token t stands for come next from ahead_[k] on;
+  // moves k past them.
+  bool Matches(std::size_t t, std::size_t& k) const {
+    const Token& tok = tokens_[t];
+    if (tok.depth == 0) return ahead_[k++] == tok.id;
+    for (std::size_t u = tok.from; u < tok.to; ++u) {
+      if (!Matches(u, k)) return false;
+    }
+    return true;
+  }
+
+  // Writes the next operation, or a repeat of earlier bytes that covers it
+  // and more.
+  void Step() {
     struct Match {
       std::size_t gain = 0, from = 0, to = 0, count = 0, bytes = 0;
       int depth = 0;
     } best;
-    if (i + 1 < ops.size()) {
-      const auto found = starts.find(key(i));
-      if (found != starts.end()) {
+    const bool paired = ahead_.size() > 1;
+    if (paired) {
+      const auto found = starts_.find(Key());
+      if (found != starts_.end()) {
         const std::vector<std::size_t>& list = found->second;
         for (std::size_t c = list.size(); c-- > 0 && list.size() - c <= kCandidates;) {
           const std::size_t from = list[c];
           std::size_t count = 0;
           int depth = 0;
-          for (std::size_t t = from; t < tokens.size(); ++t) {
-            const Token& tok = tokens[t];
-            if (i + count + tok.count > ops.size() ||
-                !std::equal(id.begin() + static_cast<std::ptrdiff_t>(tok.first),
-                            id.begin() + static_cast<std::ptrdiff_t>(tok.first + tok.count),
-                            id.begin() + static_cast<std::ptrdiff_t>(i + count))) {
-              break;
-            }
+          for (std::size_t t = from; t < tokens_.size(); ++t) {
+            const Token& tok = tokens_[t];
+            std::size_t k = count;
+            if (count + tok.count > ahead_.size() || !Matches(t, k)) break;
             depth = std::max(depth, tok.depth);
             if (depth + 1 > kMaxDepth) break;
             count += tok.count;
             const std::size_t bytes =
-                (t + 1 < tokens.size() ? tokens[t + 1].at : body.size()) - tokens[from].at;
-            const std::size_t size = OpSize(bytes) + NumberSize(body.size() - tokens[from].at);
+                (t + 1 < tokens_.size() ? tokens_[t + 1].at : body_.size()) - tokens_[from].at;
+            const std::size_t size = OpSize(bytes) + NumberSize(body_.size() - tokens_[from].at);
             if (bytes > size && bytes - size > best.gain)
               best = {bytes - size, from, t + 1, count, bytes, depth};
           }
         }
       }
     }
-    Token made{i, 1, 0, body.size()};
+    const std::uint64_t key = paired ? Key() : 0;
+    Token made{1, 0, body_.size(), ahead_.front(), 0, 0};
     if (best.gain > 0) {
-      body += Op(kRepeat, static_cast<std::uint32_t>(best.bytes));
-      PutNumber(body, static_cast<std::uint32_t>(made.at - tokens[best.from].at));
+      body_ += Op(kRepeat, static_cast<std::uint32_t>(best.bytes));
+      PutNumber(body_, static_cast<std::uint32_t>(made.at - tokens_[best.from].at));
       made.count = best.count;
       made.depth = best.depth + 1;
-      deepest = std::max(deepest, made.depth);
+      made.from = best.from;
+      made.to = best.to;
+      deepest_ = std::max(deepest_, made.depth);
     } else {
-      body += ops[i];
+      body_ += opOf_[ahead_.front()];
     }
-    tokens.push_back(made);
-    if (i + 1 < ops.size()) starts[key(i)].push_back(tokens.size() - 1);
-    i += made.count;
+    tokens_.push_back(made);
+    if (paired) {
+      // Only the latest kCandidates places are ever tried.
+      std::vector<std::size_t>& list = starts_[key];
+      list.push_back(tokens_.size() - 1);
+      if (list.size() > 2 * kCandidates) list.erase(list.begin(), list.end() - kCandidates);
+    }
+    ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(made.count));
   }
-  return {body, deepest};
-}
+
+  std::unordered_map<std::string, std::uint32_t> ids_;  // operations by number, to compare quickly
+  std::vector<std::string> opOf_;
+  std::deque<std::uint32_t> ahead_;  // the operations not written yet
+  std::vector<Token> tokens_;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> starts_;  // first two operations -> tokens
+  std::string body_;
+  int deepest_ = 0;
+};
 
 void PutLittleEndian(std::string& out, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // Plays the bytes with the firmware player and compares every frame.
-void CheckPlayback(const std::string& packed, const FirmwareShow& show) {
+void CheckPlayback(const std::string& packed, const FrameSource& frames) {
   runline_player p;
   if (runline_open(&p, packed.data(), static_cast<std::uint32_t>(packed.size()), runline_read_memory) !=
       RUNLINE_OK) {
     throw std::logic_error("packed show: the player refuses the header");
   }
-  for (std::size_t i = 0; i < show.frames.size(); ++i) {
+  std::size_t i = 0;
+  frames.play([&](const Frame& frame, std::uint16_t want) {
     std::uint16_t ms = 0;
     const int r = runline_next(&p, &ms);
-    if (r != RUNLINE_FRAME || ms != show.frames[i].ms ||
-        !std::equal(show.frames[i].frame->begin(), show.frames[i].frame->end(), p.frame)) {
+    if (r != RUNLINE_FRAME || ms != want || !std::equal(frame.begin(), frame.end(), p.frame)) {
       throw std::logic_error("packed show: frame " + std::to_string(i) + " plays back wrong (" +
                              std::to_string(r) + ")");
     }
-  }
+    ++i;
+  });
   std::uint16_t ms = 0;
   if (runline_next(&p, &ms) != RUNLINE_END) throw std::logic_error("packed show: frames after the last");
 }
 
 }  // namespace
 
-std::string EncodePacked(const ShowTimeline& timeline) {
-  const FirmwareShow show = FirmwareFrames(timeline);
-  const std::vector<std::uint16_t> table = DurationTable(show);
-  const auto [body, depth] = WithRepeats(ShowOps(show, table));
-  if (body.size() > 0xFFFF'FFFFu || show.frames.size() > 0xFFFF'FFFFu) {
+std::string EncodePacked(const FrameSource& frames) {
+  // Three passes: the durations, the operations, the check.
+  std::map<std::uint16_t, std::size_t> uses;
+  std::size_t count = 0;
+  std::int64_t totalMs = 0;
+  frames.play([&](const Frame&, std::uint16_t ms) {
+    ++uses[ms];
+    ++count;
+    totalMs += ms;
+  });
+  const std::vector<std::uint16_t> table = DurationTable(uses);
+  RepeatWriter repeats;
+  FrameOpsWriter ops(table, [&](const std::string& op) { repeats.Add(op); });
+  frames.play([&](const Frame& frame, std::uint16_t ms) { ops.Add(frame, ms); });
+  const auto [body, depth] = repeats.Finish();
+  if (body.size() > 0xFFFF'FFFFu || count > 0xFFFF'FFFFu) {
     throw std::runtime_error("--format packed: the show does not fit 32-bit sizes");
   }
   std::string out = "RLPK";
@@ -267,14 +324,16 @@ std::string EncodePacked(const ShowTimeline& timeline) {
   out += static_cast<char>(kVisibleColumns);
   out += static_cast<char>(depth);
   out += static_cast<char>(table.size());
-  PutLittleEndian(out, show.frames.size(), 4);
-  PutLittleEndian(out, static_cast<std::uint64_t>(show.totalMs), 4);
+  PutLittleEndian(out, count, 4);
+  PutLittleEndian(out, static_cast<std::uint64_t>(totalMs), 4);
   PutLittleEndian(out, body.size(), 4);
   for (std::uint16_t ms : table) PutLittleEndian(out, ms, 2);
   out += body;
-  CheckPlayback(out, show);
+  CheckPlayback(out, frames);
   return out;
 }
+
+std::string EncodePacked(const ShowTimeline& timeline) { return EncodePacked(FramesOf(timeline)); }
 
 std::string PackedCHeader(const std::string& packed) {
   std::string out;

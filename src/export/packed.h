@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "export/firmware_frames.h"
 #include "export/timeline.h"
 
 namespace runline {
 
 // The packed bytes; checked by playing them back with the firmware player.
+// Goes over the frames three times, keeping none of them.
+std::string EncodePacked(const FrameSource& frames);
 std::string EncodePacked(const ShowTimeline& timeline);
 
 // The bytes as a C header: runline_show[RUNLINE_SHOW_SIZE], kept in flash

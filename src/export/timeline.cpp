@@ -7,17 +7,42 @@
 
 namespace runline {
 
-namespace {
-void AddChange(std::vector<FrameAt>& changes, std::int64_t t, const Frame& frame) {
-  if (!changes.empty() && changes.back().frame == frame) return;
-  if (!changes.empty() && changes.back().t == t) {
-    changes.back().frame = frame;  // two pictures at one moment: the later one is seen
-    if (changes.size() > 1 && changes[changes.size() - 2].frame == frame) changes.pop_back();
+void ChangeStream::Picture(std::int64_t t, const Frame& frame) {
+  const Frame* shown = last_ ? &last_->frame : before_ ? &*before_ : nullptr;
+  if (shown && *shown == frame) return;
+  if (last_ && last_->t == t) {
+    // Two pictures at one moment: the later one is seen, and it may be the
+    // one before after all.
+    last_->frame = frame;
+    if (before_ && *before_ == frame) last_.reset();
     return;
   }
-  changes.push_back({t, frame});
+  if (last_) {
+    out_(*last_);
+    before_ = last_->frame;
+  }
+  last_ = FrameAt{t, frame};
 }
-}  // namespace
+
+void ChangeStream::Finish() {
+  if (last_) out_(*last_);
+  last_.reset();
+}
+
+void PartStream::Change(const FrameAt& change) {
+  if (change.t <= part_.from) {
+    atFrom_ = change.frame;
+    return;
+  }
+  if (!started_) Finish();
+  if (!part_.until || change.t < *part_.until) out_({change.t - part_.from, change.frame});
+}
+
+void PartStream::Finish() {
+  if (started_) return;
+  started_ = true;
+  out_({0, atFrom_});
+}
 
 std::int64_t PlayPictures(const std::vector<std::int64_t>& presses,
                           const std::function<void(std::int64_t t, const Frame& frame)>& picture,
@@ -37,8 +62,10 @@ std::int64_t PlayPictures(const std::vector<std::int64_t>& presses,
 
 ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses, const ShowPhrases* phrases) {
   ShowTimeline tl;
+  ChangeStream changes([&](const FrameAt& c) { tl.changes.push_back(c); });
   tl.lastTick = PlayPictures(
-      presses, [&](std::int64_t t, const Frame& frame) { AddChange(tl.changes, t, frame); }, phrases);
+      presses, [&](std::int64_t t, const Frame& frame) { changes.Picture(t, frame); }, phrases);
+  changes.Finish();
   return tl;
 }
 
@@ -52,10 +79,9 @@ const Frame& PictureAt(const ShowTimeline& timeline, std::int64_t t) {
 
 ShowTimeline PartOf(const ShowTimeline& timeline, std::int64_t from, std::optional<std::int64_t> until) {
   ShowTimeline part;
-  part.changes.push_back({0, PictureAt(timeline, from)});
-  for (const FrameAt& c : timeline.changes) {
-    if (c.t > from && (!until || c.t < *until)) part.changes.push_back({c.t - from, c.frame});
-  }
+  PartStream stream({from, until}, [&](const FrameAt& c) { part.changes.push_back(c); });
+  for (const FrameAt& c : timeline.changes) stream.Change(c);
+  stream.Finish();
   part.lastTick = (until ? *until : timeline.lastTick) - from;
   if (until) part.endsAt = *until - from;
   return part;

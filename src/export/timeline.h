@@ -35,6 +35,24 @@ std::int64_t PlayPictures(const std::vector<std::int64_t>& presses,
                           const std::function<void(std::int64_t t, const Frame& frame)>& picture,
                           const ShowPhrases* phrases = nullptr);
 
+using ChangeSink = std::function<void(const FrameAt& change)>;
+
+// The changes among pictures drawn in time order (as PlayPictures hands
+// them over), handed on as they come: a change goes on once a later moment
+// shows that it stays. Of two pictures at one moment the later one is seen.
+class ChangeStream {
+ public:
+  explicit ChangeStream(ChangeSink out) : out_(std::move(out)) {}
+  void Picture(std::int64_t t, const Frame& frame);
+  // Hands on the last change.
+  void Finish();
+
+ private:
+  ChangeSink out_;
+  std::optional<FrameAt> last_;  // not handed on yet
+  std::optional<Frame> before_;  // the change handed on last
+};
+
 // Plays the show with these presses and keeps its picture changes.
 ShowTimeline RecordTimeline(const std::vector<std::int64_t>& presses, const ShowPhrases* phrases = nullptr);
 
@@ -44,6 +62,24 @@ const Frame& PictureAt(const ShowTimeline& timeline, std::int64_t t);
 // The show from `from` to `until` with its times counted from `from`: first
 // the picture shown at `from`, then the changes before `until`. Without
 // `until` it runs to the end and its last picture stays.
+struct ShowPart {
+  std::int64_t from = 0;
+  std::optional<std::int64_t> until;
+};
 ShowTimeline PartOf(const ShowTimeline& timeline, std::int64_t from, std::optional<std::int64_t> until);
+
+// The changes of a part as they come, from the show's changes as they come.
+class PartStream {
+ public:
+  PartStream(const ShowPart& part, ChangeSink out) : part_(part), out_(std::move(out)) {}
+  void Change(const FrameAt& change);
+  void Finish();
+
+ private:
+  ShowPart part_;
+  ChangeSink out_;
+  Frame atFrom_{};  // the picture at `from` so far
+  bool started_ = false;
+};
 
 }  // namespace runline

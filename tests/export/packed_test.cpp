@@ -86,7 +86,7 @@ void ExpectSameShow(const std::string& packed, const ShowTimeline& tl, const std
     ASSERT_EQ(runline_next(&p, &ms), RUNLINE_FRAME) << what << ": frame " << i;
     Frame got;
     std::copy(p.frame, p.frame + RUNLINE_COLUMNS, got.begin());
-    ASSERT_TRUE(SameFrame(*show.frames[i].frame, got)) << what << ": frame " << i;
+    ASSERT_TRUE(SameFrame(show.frames[i].frame, got)) << what << ": frame " << i;
     ASSERT_EQ(ms, show.frames[i].ms) << what << ": frame " << i;
   }
   std::uint16_t ms = 0;

@@ -10,17 +10,21 @@
 #include <optional>
 #include <sstream>
 
+#include "app/moments.h"
 #include "export/firmware_frames.h"
 #include "export/gif.h"
+#include "export/packed.h"
 #include "export/png.h"
 #include "matrix/canvas.h"
 #include "matrix/matrix.h"
+#include "support/command.h"
 #include "support/show_trace.h"
 
 namespace runline {
 namespace {
 
 using runline::testing::PlayRecorded;
+using runline::testing::RunCommand;
 using runline::testing::SameFrame;
 using runline::testing::ShowRun;
 
@@ -192,6 +196,39 @@ TEST(StreamedGif, TheExportersGifIsTheRecordedShowsGif) {
     EXPECT_TRUE(streamed.str() == recorded) << c.args;
   }
   std::filesystem::remove_all(dir);
+}
+
+// The exporter keeps no recording for the other picture formats either: it
+// plays the show again for each pass. What it writes is what the recorded
+// show gives, with presses within a tick of each other, after the show's
+// end, and for a part of the show.
+TEST(StreamedFormats, AreTheRecordedShows) {
+  struct Case {
+    std::vector<std::int64_t> presses;
+    std::optional<ShowPart> part;
+    std::string args;
+    bool png = true;  // --effect takes one effect for a PNG
+  };
+  const EffectSpan& e12 = SpanOfEffect(12);
+  const EffectSpan& e19 = SpanOfEffect(19);
+  for (const Case& c : {Case{{0, 5000, 5003, 60000}, std::nullopt, "--press-at 0,5000,5003,60000"},
+                        Case{{0, 107905, 200000}, std::nullopt, "--press-at 0,107905,200000"},
+                        Case{{0}, ShowPart{e12.startMs, SpanOfEffect(13).endMs}, "--effect 12-13", false},
+                        Case{{0}, ShowPart{e19.startMs, std::nullopt}, "--effect 19"}}) {
+    SCOPED_TRACE(c.args);
+    const ShowTimeline whole = RecordTimeline(c.presses);
+    const ShowTimeline tl = c.part ? PartOf(whole, c.part->from, c.part->until) : whole;
+    const std::string exporter = std::string(RUNLINE_EXPORT_BIN) + " " + c.args;
+    EXPECT_TRUE(RunCommand(exporter + " --format c").out == EncodeCHeader(tl));
+    EXPECT_TRUE(RunCommand(exporter + " --format packed -o -").out == EncodePacked(tl));
+    for (const std::int64_t at : {0, 5001, 70000, 250000}) {
+      if (!c.png) break;
+      const std::int64_t from = c.part ? c.part->from : 0;
+      EXPECT_TRUE(RunCommand(exporter + " --format png --at " + std::to_string(at) + " -o -").out ==
+                  EncodePng(PictureAt(whole, from + at), 1))
+          << "at " << at;
+    }
+  }
 }
 
 }  // namespace
