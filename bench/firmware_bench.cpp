@@ -1,8 +1,10 @@
 // The show on an Arduino Uno: the five figures of the packed format and its
 // player, against their goals.
 //
-//   runline-bench-firmware
-// Runs runline-export, firmware/simulate and the MAX7219 example's make.
+//   runline-bench-firmware [--dir DIR]
+// Runs runline-export, firmware/simulate and the MAX7219 example's make,
+// with their files in a new temporary folder, removed at the end, or in DIR
+// (kept), never in the current folder.
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -38,6 +40,13 @@ std::string CommandOutput(const std::string& cmd) {
   return out;
 }
 
+// A path for the shell, in single quotes.
+std::string Quoted(const fs::path& path) {
+  std::string out = "'";
+  for (const char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 // The number after `key` in `text`.
 long NumberAfter(const std::string& text, const std::string& key) {
   const std::size_t at = text.find(key);
@@ -55,10 +64,24 @@ void Row(const char* figure, long value, const char* unit, long goal, const std:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace runline;
-  const fs::path dir = fs::temp_directory_path() / ("runline-bench-firmware-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  fs::path dir;
+  const bool temporary = argc == 1;
+  if (argc == 3 && std::string(argv[1]) == "--dir") {
+    dir = fs::absolute(argv[2]);
+    fs::create_directories(dir);
+  } else if (temporary) {
+    std::string pattern = (fs::temp_directory_path() / "runline-bench-firmware-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      std::perror("runline-bench-firmware: mkdtemp");
+      return 1;
+    }
+    dir = pattern;
+  } else {
+    std::fprintf(stderr, "usage: runline-bench-firmware [--dir DIR]\n");
+    return 2;
+  }
 
   const ShowTimeline tl = RecordTimeline({0});
   const FirmwareShow show = FirmwareFrames(tl);
@@ -72,15 +95,16 @@ int main() {
             static_cast<uLong>(raw.size()), 9);
 
   // The exporter's own file, as a user gets it.
-  const std::string bin = (dir / "show.bin").string();
-  CommandOutput(std::string(RUNLINE_EXPORT_BIN) + " --format packed -o " + bin);
+  const fs::path bin = dir / "show.bin";
+  CommandOutput(std::string(RUNLINE_EXPORT_BIN) + " --format packed -o " + Quoted(bin));
   const long packed = static_cast<long>(fs::file_size(bin));
-  const std::string sim = CommandOutput(std::string("RUNLINE_SIM_DIR=") + (dir / "sim").string() + " " +
-                                        RUNLINE_SOURCE_DIR "/firmware/simulate " + bin + " | grep '^#'");
+  const std::string sim =
+      CommandOutput("RUNLINE_SIM_DIR=" + Quoted(dir / "sim") + " " RUNLINE_SOURCE_DIR "/firmware/simulate " +
+                    Quoted(bin) + " | grep '^#'");
   const std::string make = CommandOutput(
-      "make -s -C " RUNLINE_SOURCE_DIR "/firmware/examples/max7219 O=" + (dir / "example").string() +
+      "make -s -C " RUNLINE_SOURCE_DIR "/firmware/examples/max7219 O=" + Quoted(dir / "example") +
       " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
-  fs::remove_all(dir);
+  if (temporary) fs::remove_all(dir);
 
   const long ramTotal = NumberAfter(sim, "# ram_bytes ");
   std::printf("The whole show: %zu frames, %lld ms; ATmega328P at 16 MHz in simavr\n", show.frames.size(),
