@@ -20,8 +20,9 @@ constexpr int kMaxGifDelayCs = 65535;
 // leaves a pixel as the frame before left it.
 constexpr std::uint8_t kAsBefore = 2;
 // Unchanged pixels in a run at least this long (at scale 1, row after row
-// through a frame's box) are tried as kAsBefore: long runs compress well
-// either way, short ones break the patterns the compressor has learnt.
+// through a frame's box) are also tried as kAsBefore: such a run compresses
+// to little, while short ones would break the sign's patterns that the
+// compressor has learnt.
 constexpr std::size_t kLongRun = 32;
 
 void PutLittleEndian16(std::string& out, int v) {
@@ -216,7 +217,7 @@ struct GifWriter::Encoder {
     std::string head = "GIF89a";
     PutLittleEndian16(head, kImageWidth * scale);
     PutLittleEndian16(head, kImageHeight * scale);
-    head += static_cast<char>(0x91);  // a global colour table of 4 entries, 2 bits a colour
+    head += static_cast<char>(0xF1);  // a global colour table of 4 entries, 8 bits a primary
     head += '\0';                     // background: black
     head += '\0';                     // square pixels
     const std::array<Color, 4> table{kSignPalette[0], kSignPalette[1], clBlack, clBlack};
