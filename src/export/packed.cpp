@@ -339,7 +339,7 @@ std::string PackedCHeader(const std::string& packed) {
   std::string out;
   char buf[96];
   out += "/* The running-line show for a 96 x 7 LED sign, packed by runline-export.\n";
-  out += " * Play it with firmware/runline_player.c; the format is in docs/packed-format.md. */\n";
+  out += " * Play it with firmware/src/runline_player.c; the format is in docs/packed-format.md. */\n";
   out += "#ifndef RUNLINE_SHOW_H\n#define RUNLINE_SHOW_H\n\n#include <stdint.h>\n\n";
   out += "/* In flash on AVR (read it with pgm_read_byte); plain const data elsewhere. */\n";
   out +=

@@ -1,6 +1,6 @@
 // The packed show for small boards: the frames and durations of the C header
 // in a few kilobytes that a player decodes frame by frame in fixed memory
-// (firmware/runline_player.c; the format is in docs/packed-format.md).
+// (firmware/src/runline_player.c; the format is in docs/packed-format.md).
 #pragma once
 
 #include <string>

@@ -194,19 +194,22 @@ std::string Times(const std::string& s, int n) {
 }
 
 TEST_F(Packed, BadOperationsAreErrors) {
-  // A one-frame show with this body.
-  auto show = [](const std::string& body) {
+  // A show of `frames` frames with this body.
+  auto show = [](const std::string& body, int frames) {
     std::string s = "RLPK\x01\x60\x01";
     s += '\0';
-    s += std::string("\x01\0\0\0\0\0\0\0", 8);
+    s += static_cast<char>(frames);
+    s += std::string(7, '\0');
     s += static_cast<char>(body.size());
     s += std::string(3, '\0');
     return s + body;
   };
+  // The result of the last frame; those before it are played.
   const struct {
     const char* what;
     std::string body;
     int result;
+    int frames = 1;
   } cases[] = {
       {"a literal of the whole sign", "\x91" + std::string(96, '\x7f'), RUNLINE_FRAME},
       {"no operation", "", RUNLINE_ERR_CORRUPT},
@@ -226,6 +229,12 @@ TEST_F(Packed, BadOperationsAreErrors) {
       {"a repeat that ends inside a literal", std::string("\x12\x01\x01\x62\x03\x81", 6),
        RUNLINE_ERR_CORRUPT},
       {"a repeat of a whole literal", std::string("\x12\x01\x01\x63\x03\x81", 6), RUNLINE_FRAME},
+      // The last operation of the data: seen before the frame is given.
+      {"a repeat that ends inside the show's last literal", std::string("\x92\x01\x01\x62\x03", 5),
+       RUNLINE_ERR_CORRUPT, 2},
+      {"a repeat that ends inside the last repeat in it", std::string("\x81\x01\x61\x02\x62\x03", 6),
+       RUNLINE_ERR_CORRUPT, 3},
+      {"a repeat of a whole repeat, last", std::string("\x81\x01\x61\x02\x63\x03", 6), RUNLINE_FRAME, 3},
       // Each repeats the one before it.
       {"a repeat nine deep", "\x01\x01" + Times("\x62\x02", 9) + "\x81", RUNLINE_ERR_DEPTH},
       {"eight deep", "\x01\x01" + Times("\x62\x02", 8) + "\x81", RUNLINE_FRAME},
@@ -236,10 +245,12 @@ TEST_F(Packed, BadOperationsAreErrors) {
        RUNLINE_FRAME},
   };
   for (const auto& c : cases) {
-    Bytes data = Of(show(c.body));
+    Bytes data = Of(show(c.body, c.frames));
     runline_player p;
     ASSERT_EQ(Open(p, data), RUNLINE_OK) << c.what;
     std::uint16_t ms = 0;
+    for (int f = 1; f < c.frames; ++f)
+      ASSERT_EQ(runline_next(&p, &ms), RUNLINE_FRAME) << c.what << ": frame " << f;
     EXPECT_EQ(runline_next(&p, &ms), c.result) << c.what;
     EXPECT_EQ(data.outside, 0u) << c.what;
   }

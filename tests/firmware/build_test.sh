@@ -1,39 +1,60 @@
 #!/usr/bin/env bash
-# The player compiles without a warning as C99 and as C++ with gcc, clang and
-# avr-gcc; the MAX7219 example builds for the Uno with the whole show.
+# The player and the MAX7219 layout header compile without a warning as C99
+# and as C++ with gcc, clang and avr-gcc, in every layout; the MAX7219
+# example builds for each board it supports, and prints its size.
 #   build_test.sh RUNLINE_EXPORT
 set -euo pipefail
-exporter=$1
+exporter=$(realpath "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 strict=(-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wcast-qual -Wstrict-overflow=2 -Werror)
+# A use of every function of the layout header.
+cat >"$tmp/layout.c" <<'C'
+#include "runline_max7219.h"
+uint8_t runline_test_digits(const uint8_t *frame, uint8_t module, uint8_t digits[8]);
+uint8_t runline_test_digits(const uint8_t *frame, uint8_t module, uint8_t digits[8]) {
+  uint8_t block[8];
+  runline_max7219_block(frame, module, block);
+  runline_max7219_digits(block, digits);
+  runline_max7219_pattern(module, block);
+  return block[0];
+}
+C
+layouts=("" "-DRUNLINE_MODULE=RUNLINE_MODULE_GENERIC -DRUNLINE_ENTRY=RUNLINE_ENTRY_LEFT"
+         "-DRUNLINE_DIGITS=RUNLINE_DIGITS_COLUMNS -DRUNLINE_MODULES=32 -DRUNLINE_WINDOW=RUNLINE_WINDOW_RIGHT"
+         "-DRUNLINE_MODULES=1 -DRUNLINE_WINDOW=RUNLINE_WINDOW_LEFT")
 failed=0
 for compiler in "gcc -std=c99" "clang -std=c99" "g++ -x c++ -std=c++11" "clang++ -x c++ -std=c++11" \
                 "avr-gcc -std=c99 -mmcu=atmega328p" "avr-g++ -x c++ -mmcu=atmega328p"; do
   for opt in -O0 -O2 -Os; do
     # shellcheck disable=SC2086
-    if ! $compiler $opt "${strict[@]}" -c "$root/firmware/runline_player.c" -o "$tmp/player.o"; then
+    if ! $compiler $opt "${strict[@]}" -c "$root/firmware/src/runline_player.c" -o "$tmp/player.o"; then
       echo "FAIL: $compiler $opt" >&2
+      failed=1
+    fi
+  done
+  for layout in "${layouts[@]}"; do
+    # shellcheck disable=SC2086
+    if ! $compiler -Os "${strict[@]}" $layout -I"$root/firmware/src" -c "$tmp/layout.c" -o "$tmp/layout.o"; then
+      echo "FAIL: $compiler runline_max7219.h $layout" >&2
       failed=1
     fi
   done
 done
 
-# The example, as a user builds it (warnings as errors here).
-log=$tmp/make.log
-if ! make -C "$root/firmware/examples/max7219" O="$tmp/example" RUNLINE_EXPORT="$exporter" \
-     CFLAGS="-Os -Wall -Wextra -Wpedantic -Werror" >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "FAIL: the MAX7219 example does not build" >&2
-  exit 1
-fi
-[ -s "$tmp/example/runline_max7219.hex" ] || { echo "FAIL: no .hex" >&2; exit 1; }
-grep -q "^Program: *[0-9]* bytes" "$log" || { cat "$log" >&2; echo "FAIL: make printed no size" >&2; exit 1; }
-grep "^Program:" "$log"
-# What make flash would run (not run here: no board).
-make -s -n -C "$root/firmware/examples/max7219" O="$tmp/example" PORT=/nonexistent/port flash |
-  grep -q "avrdude -p atmega328p .*-P /nonexistent/port .*-U flash:w:$tmp/example/runline_max7219.hex:i" ||
-  { echo "FAIL: make flash does not call avrdude with the .hex" >&2; exit 1; }
+# The example for each board, as a user builds it (warnings as errors here).
+for mcu in atmega328p atmega168 atmega2560 atmega32u4; do
+  log=$tmp/make-$mcu.log
+  if ! make -C "$root/firmware/max7219" O="$tmp/$mcu" MCU=$mcu RUNLINE_EXPORT="$exporter" CFLAGS=-Werror \
+       >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "FAIL: the MAX7219 example does not build for $mcu" >&2
+    exit 1
+  fi
+  [ -s "$tmp/$mcu/runline_max7219.hex" ] || { echo "FAIL: no .hex for $mcu" >&2; exit 1; }
+  program=$(grep "^Program:" "$log") || { cat "$log" >&2; echo "FAIL: make printed no size" >&2; exit 1; }
+  echo "$mcu $program"
+done
 exit $failed

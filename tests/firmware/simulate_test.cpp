@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "matrix/columns.h"
+#include "support/c_header.h"
 #include "support/command.h"
 #include "support/show_trace.h"
 
@@ -22,57 +23,14 @@ namespace runline {
 namespace {
 
 namespace fs = std::filesystem;
+using runline::testing::CFrame;
+using runline::testing::FrameFromHex;
+using runline::testing::ReadCHeader;
 using runline::testing::SameFrame;
 
 using Result = testing::CommandResult;
 
 Result Shell(const std::string& cmd) { return testing::RunCommand(cmd); }
-
-struct TimedFrame {
-  unsigned ms = 0;
-  Frame frame{};
-};
-
-Frame FromHex(const std::string& hex) {
-  Frame f{};
-  for (std::size_t i = 0; i < f.size() && 2 * i + 1 < hex.size(); ++i) {
-    f[i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
-  }
-  return f;
-}
-
-// The frames and durations of a --format c header.
-std::vector<TimedFrame> ReadCHeader(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<TimedFrame> frames;
-  std::string line;
-  bool inMs = false;
-  std::size_t nextMs = 0;
-  while (std::getline(in, line)) {
-    if (line.rfind("  {0x", 0) == 0) {
-      TimedFrame f;
-      std::string hex;
-      for (std::size_t at = line.find("0x"); at != std::string::npos && hex.size() < 192;
-           at = line.find("0x", at + 4)) {
-        hex += line.substr(at + 2, 2);
-      }
-      f.frame = FromHex(hex);
-      frames.push_back(f);
-    } else if (line.find("runline_frame_ms[") != std::string::npos) {
-      inMs = true;
-    } else if (inMs && line.rfind("  ", 0) == 0) {
-      std::istringstream numbers(line);
-      std::string n;
-      while (std::getline(numbers, n, ',')) {
-        if (n.find_first_not_of(' ') != std::string::npos && nextMs < frames.size()) {
-          frames[nextMs++].ms = static_cast<unsigned>(std::stoul(n));
-        }
-      }
-    }
-  }
-  EXPECT_EQ(nextMs, frames.size()) << file;
-  return frames;
-}
 
 class Simulate : public ::testing::Test {
  protected:
@@ -105,7 +63,7 @@ TEST_F(Simulate, PlaysTheFramesOfTheCHeaderOnTheAtmega) {
     const std::string exporter = std::string(RUNLINE_EXPORT_BIN) + " " + presses;
     ASSERT_EQ(Shell(exporter + " --format c -o " + h).status, 0) << presses;
     ASSERT_EQ(Shell(exporter + " --format packed -o " + bin).status, 0) << presses;
-    const std::vector<TimedFrame> want = ReadCHeader(h);
+    const std::vector<CFrame> want = ReadCHeader(h);
     ASSERT_GT(want.size(), 50u) << presses;
 
     const Result r = Simulated(bin);
@@ -125,7 +83,8 @@ TEST_F(Simulate, PlaysTheFramesOfTheCHeaderOnTheAtmega) {
       ASSERT_EQ(line.size(), space + 1 + 192) << presses << ": " << line;
       ASSERT_EQ(line.find_first_not_of("0123456789abcdef", space + 1), std::string::npos) << line;
       ASSERT_EQ(std::stoul(line.substr(0, space)), want[n].ms) << presses << ": frame " << n;
-      ASSERT_TRUE(SameFrame(want[n].frame, FromHex(line.substr(space + 1)))) << presses << ": frame " << n;
+      ASSERT_TRUE(SameFrame(want[n].frame, FrameFromHex(line.substr(space + 1))))
+          << presses << ": frame " << n;
       ++n;
     }
     EXPECT_EQ(n, want.size()) << presses;

@@ -80,14 +80,7 @@ int runline_next(runline_player *p, uint16_t *ms) {
     uint8_t op, kind, value = 0;
     int8_t offset = 1;
     uint32_t n;
-    runline_offset at;
-    /* Back from the repeats that are done; one that ends inside an
-     * operation is corrupt. */
-    while (p->depth && p->pos >= p->repeats[p->depth - 1].end) {
-      if (p->pos > p->repeats[p->depth - 1].end) goto corrupt;
-      p->pos = p->repeats[--p->depth].resume;
-    }
-    at = p->pos;
+    runline_offset at = p->pos;
     if (++ops == MAX_OPS_PER_FRAME || !next_byte(p, &op)) goto corrupt;
     kind = (uint8_t)((op >> 4) & 7);
     n = op & 0x0Fu;
@@ -106,6 +99,8 @@ int runline_next(runline_player *p, uint16_t *ms) {
       runline_repeat *r;
       if ((op & 0x80) || !next_number(p, &distance)) goto corrupt;
       if (n == 0 || distance < n || distance > (uint32_t)(at - p->body)) goto corrupt;
+      /* The repeat itself may not run past the end of the one it is in. */
+      if (p->depth && p->pos > p->repeats[p->depth - 1].end) goto corrupt;
       if (p->depth == RUNLINE_MAX_DEPTH) return fail(p, RUNLINE_ERR_DEPTH);
       r = &p->repeats[p->depth++];
       r->resume = p->pos;
@@ -132,6 +127,12 @@ int runline_next(runline_player *p, uint16_t *ms) {
         if (kind == OP_SCROLL || kind == OP_SHIFT) value = p->frame[column + offset];
         if (kind != OP_SKIP) p->frame[column] = value;
       }
+    }
+    /* Back from the repeats this operation completes, at once: one that
+     * ends inside the operation is corrupt, even as the show's last. */
+    while (p->depth && p->pos >= p->repeats[p->depth - 1].end) {
+      if (p->pos > p->repeats[p->depth - 1].end) goto corrupt;
+      p->pos = p->repeats[--p->depth].resume;
     }
     if (op & 0x80) {
       --p->frames_left;

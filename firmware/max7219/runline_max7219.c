@@ -1,0 +1,222 @@
+/* The running-line show on a chain of MAX7219 8 x 8 LED modules, from an
+ * Arduino Uno, Nano, Pro Mini, Mega, Leonardo or Pro Micro. C on avr-libc
+ * alone; build and flash it with the Makefile, which also sets the layout
+ * (see runline_max7219.h for the settings; the README for the wiring).
+ *
+ * Each frame is due at the previous frame's deadline plus its duration, so
+ * decoding and sending never stretch the show. After the last picture has
+ * stood for 2 s the show starts again. Every 2 s the modules' control
+ * registers and the picture are written again, so that a module powered
+ * after the board, or disturbed, comes right by itself.
+ *
+ * RUNLINE_PATTERN 1 builds a test pattern instead of the show (see
+ * runline_max7219_pattern): each module shows which way up it is and its
+ * place in the chain. */
+#include "runline_max7219.h"
+
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/pgmspace.h>
+#include <avr/sleep.h>
+#include <stdint.h>
+
+#include "runline_player.h"
+
+#ifndef RUNLINE_PATTERN
+#define RUNLINE_PATTERN 0
+#endif
+#if !RUNLINE_PATTERN
+/* The packed show: runline-export --format packed -o runline_show.h */
+#ifndef RUNLINE_SHOW_FILE
+#define RUNLINE_SHOW_FILE "runline_show.h"
+#endif
+#include RUNLINE_SHOW_FILE
+#endif
+
+#ifndef F_CPU
+#define F_CPU 16000000UL
+#endif
+
+#define FINAL_HOLD_MS 2000u
+#define REFRESH_MS 2000u
+/* A refresh waits when the next frame is due sooner than this. */
+#define REFRESH_ROOM_MS 5
+
+/* The pins, all on port B. CS is a plain output; SS must be an output too,
+ * or the SPI leaves master mode when the pin is pulled low. */
+#if defined(__AVR_ATmega328P__) || defined(__AVR_ATmega168__)
+/* Uno, Nano, Pro Mini: CS D10, DIN D11 (MOSI), CLK D13 (SCK). */
+#define CS_BIT PB2
+#define SS_BIT PB2
+#define MOSI_BIT PB3
+#define SCK_BIT PB5
+#elif defined(__AVR_ATmega2560__)
+/* Mega 2560: CS D53 (SS), DIN D51 (MOSI), CLK D52 (SCK). */
+#define CS_BIT PB0
+#define SS_BIT PB0
+#define MOSI_BIT PB2
+#define SCK_BIT PB1
+#elif defined(__AVR_ATmega32U4__)
+/* Leonardo, Pro Micro: CS D10 (PB6); DIN MOSI and CLK SCK (the ICSP header
+ * on a Leonardo, pins 16 and 15 on a Pro Micro). SS (PB0) drives the RX LED. */
+#define CS_BIT PB6
+#define SS_BIT PB0
+#define MOSI_BIT PB2
+#define SCK_BIT PB1
+#else
+#error "runline_max7219: MCU must be atmega328p, atmega168, atmega2560 or atmega32u4"
+#endif
+
+/* A millisecond from timer 1 counting F_CPU / 8: exact at 8, 12, 16 and
+ * 20 MHz alike. */
+#if F_CPU % 8000 != 0 || F_CPU / 8000 > 65536 || F_CPU / 8000 < 2
+#error "runline_max7219: F_CPU must be a multiple of 8 kHz, from 16 kHz to 524 MHz (8, 12, 16, 20 MHz ...)"
+#endif
+#define TIMER_TOP (F_CPU / 8000 - 1)
+
+static volatile uint32_t milliseconds;
+
+ISR(TIMER1_COMPA_vect) { ++milliseconds; }
+
+static uint32_t now_ms(void) {
+  uint32_t t;
+  cli();
+  t = milliseconds;
+  sei();
+  return t;
+}
+
+static void start_clock(void) {
+  TCCR1A = 0;
+  TCCR1B = (1 << WGM12) | (1 << CS11); /* CTC mode, F_CPU / 8 */
+  OCR1A = TIMER_TOP;
+  TIMSK1 = 1 << OCIE1A;
+  sei();
+}
+
+static void spi_send(uint8_t b) {
+  SPDR = b;
+  while (!(SPSR & (1 << SPIF))) {
+  }
+}
+
+/* The digit registers of every module, as last sent: [module][digit - 1]. */
+static uint8_t shown[RUNLINE_MODULES][8];
+
+/* One register in every module: chip select low, a word per module (the
+ * furthest module's first), and the modules take the words as CS rises. */
+static void begin_words(void) { PORTB &= (uint8_t) ~(1 << CS_BIT); }
+static void word(uint8_t reg, uint8_t value) {
+  spi_send(reg);
+  spi_send(value);
+}
+static void end_words(void) { PORTB |= 1 << CS_BIT; }
+
+static void write_all(uint8_t reg, uint8_t value) {
+  uint8_t m = RUNLINE_MODULES;
+  begin_words();
+  while (m--) word(reg, value);
+  end_words();
+}
+
+static void send_digits(void) {
+  uint8_t d, m;
+  for (d = 0; d < 8; ++d) {
+    begin_words();
+    for (m = RUNLINE_MODULES; m--;) word((uint8_t)(d + 1), shown[m][d]);
+    end_words();
+  }
+}
+
+/* The control registers, then the picture. */
+static void refresh(void) {
+  write_all(RUNLINE_MAX7219_TEST, 0);
+  write_all(RUNLINE_MAX7219_DECODE, 0);
+  write_all(RUNLINE_MAX7219_SCAN_LIMIT, 7);
+  write_all(RUNLINE_MAX7219_INTENSITY, RUNLINE_INTENSITY);
+  send_digits();
+  write_all(RUNLINE_MAX7219_SHUTDOWN, 1);
+}
+
+static void start_modules(void) {
+#if defined(__AVR_ATmega32U4__)
+  /* Nothing of the bootloader's USB may raise an interrupt here. */
+  UDIEN = 0;
+  USBCON = 1 << FRZCLK;
+#endif
+  DDRB |= (1 << CS_BIT) | (1 << SS_BIT) | (1 << MOSI_BIT) | (1 << SCK_BIT);
+  PORTB |= (1 << CS_BIT) | (1 << SS_BIT);
+  SPCR = (1 << SPE) | (1 << MSTR); /* mode 0, MSB first, F_CPU / 4 */
+#if F_CPU <= 16000000UL
+  SPSR = 1 << SPI2X; /* F_CPU / 2: 8 MHz at most; the MAX7219 takes 10 */
+#endif
+  refresh(); /* shown[] is all dark yet */
+}
+
+#if !RUNLINE_PATTERN
+/* Shows a picture of RUNLINE_COLUMNS column bytes (bit r = row r). */
+static void show_frame(const uint8_t *frame) {
+  uint8_t m, block[8];
+  for (m = 0; m < RUNLINE_MODULES; ++m) {
+    runline_max7219_block(frame, m, block);
+    runline_max7219_digits(block, shown[m]);
+  }
+  send_digits();
+}
+
+static uint8_t read_flash(const void *data, runline_offset offset) {
+  return pgm_read_byte((const uint8_t *)data + offset);
+}
+#endif
+
+static uint32_t refresh_due;
+
+/* Sleeps until the clock reaches `deadline` (the timer wakes it every ms),
+ * refreshing the modules on the way when there is room. */
+static void wait_until(uint32_t deadline) {
+  uint32_t now;
+  while ((int32_t)((now = now_ms()) - deadline) < 0) {
+    if ((int32_t)(now - refresh_due) >= 0 && (int32_t)(deadline - now) > REFRESH_ROOM_MS) {
+      refresh();
+      refresh_due = now + REFRESH_MS;
+    }
+    sleep_mode();
+  }
+}
+
+int main(void) {
+  uint32_t deadline;
+  start_clock();
+  start_modules();
+  deadline = now_ms();
+  refresh_due = deadline + REFRESH_MS;
+#if RUNLINE_PATTERN
+  {
+    uint8_t m, block[8];
+    for (m = 0; m < RUNLINE_MODULES; ++m) {
+      runline_max7219_pattern(m, block);
+      runline_max7219_digits(block, shown[m]);
+    }
+    send_digits();
+    for (;;) wait_until(deadline += 60000u);
+  }
+#else
+  for (;;) {
+    static runline_player player;
+    uint16_t ms;
+    int result = runline_open(&player, runline_show, RUNLINE_SHOW_SIZE, read_flash);
+    while (result == RUNLINE_OK && (result = runline_next(&player, &ms)) == RUNLINE_FRAME) {
+      wait_until(deadline);
+      show_frame(player.frame);
+      deadline += ms ? ms : FINAL_HOLD_MS; /* 0: the last picture */
+      result = RUNLINE_OK;
+    }
+    if (result != RUNLINE_END) {
+      /* The show cannot be played: stay dark. */
+      write_all(RUNLINE_MAX7219_SHUTDOWN, 0);
+      cli();
+      for (;;) sleep_mode();
+    }
+  }
+#endif
+}

@@ -1,0 +1,321 @@
+/* A chain of MAX7219 8 x 8 LED modules on a simulated AVR (simavr), built
+ * from the chip's datasheet and the module model alone:
+ *   - each module has a 16-bit shift register; module 0 takes the board's
+ *     DIN, and what leaves a module's register goes on into the next one's;
+ *   - as CS rises, every module latches its 16 bits: the register in bits
+ *     11-8 (0 = no operation), the value in bits 7-0;
+ *   - its LEDs, seen from the front, follow digit registers 1-8 as the
+ *     layout says (--layout), shown only when the module is not shut down,
+ *     up to its scan limit, all lit in display test; module 0 stands at the
+ *     --layout's entry end of the sign.
+ * The SPI's pace follows its registers (SPCR, SPSR); the program's sleep is
+ * skipped. It prints the sign's LEDs each time they settle (no latch for
+ * 1 ms) and differ from the last print, with the time of the first latch
+ * after the last quiet millisecond:
+ *   "<time_us> <16 x MODULES lowercase hex>"  (8 x MODULES columns from the
+ *                                              left, bit r = row r from the top)
+ * then "# controls ok: intensity N" when at the end every module is set up
+ * alike for a picture (no decoding, 8 digits scanned, on, no display test).
+ *
+ *   max7219_chain [--mcu NAME] [--hz N] [--cs PORTBIT] [--modules N]
+ *                 [--layout DIGITS,REVERSE_COLUMNS,REVERSE_ROWS,ENTRY]
+ *                 [--reset MODULE@MS] FIRMWARE.elf SECONDS
+ * Defaults: atmega328p, 16000000, B2, 12, rows,0,0,left. --layout takes
+ * rows|columns, 0|1, 0|1, left|right. --reset clears a module's registers
+ * at that moment, as when it is powered after the board. */
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "avr_ioport.h"
+#include "sim_avr.h"
+#include "sim_cycle_timers.h"
+#include "sim_elf.h"
+#include "sim_io.h"
+#include "sim_irq.h"
+
+#define MAX_MODULES 32
+/* The SPI and port B registers (data addresses): the same on the ATmega328P,
+ * 168, 2560 and 32U4. */
+#define DDRB_ADDRESS 0x24
+#define SPCR_ADDRESS 0x4C
+#define SPSR_ADDRESS 0x4D
+#define SPDR_ADDRESS 0x4E
+#define SPE 0x40
+#define MSTR 0x10
+#define SPIF 0x80
+#define SPI2X 0x01
+
+enum {
+  REG_DIGIT1 = 1,
+  REG_DECODE = 9,
+  REG_INTENSITY = 10,
+  REG_SCAN_LIMIT = 11,
+  REG_SHUTDOWN = 12,
+  REG_TEST = 15
+};
+
+/* Where the SPI's pins are on port B. */
+static const struct {
+  const char *mcu;
+  int ss, sck, mosi;
+} boards[] = {
+    {"atmega328p", 2, 5, 3}, {"atmega168", 2, 5, 3}, {"atmega2560", 0, 1, 2}, {"atmega32u4", 0, 1, 2}};
+
+static struct {
+  avr_t *avr;
+  unsigned hz, modules, cs_bit;
+  int ss, sck, mosi;
+  int columns_mode, reverse_columns, reverse_rows, entry_right;
+  uint16_t shift[MAX_MODULES];
+  uint8_t reg[MAX_MODULES][16];
+  uint64_t byte_done;   /* the cycle at which the byte in flight has gone out */
+  uint64_t burst_start; /* the first latch after 1 ms without one */
+  int in_burst;
+  int unlatched; /* bytes sent since the last latch */
+  uint8_t leds[8 * MAX_MODULES], printed[8 * MAX_MODULES];
+  int printed_any;
+  int reset_module;
+  uint64_t reset_cycle;
+  int bad;
+} chain;
+
+static void fail(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  fputs("max7219_chain: ", stderr);
+  vfprintf(stderr, format, ap);
+  fputc('\n', stderr);
+  va_end(ap);
+  chain.bad = 1;
+}
+
+static unsigned long long microseconds(uint64_t cycle) {
+  return (unsigned long long)(cycle * 1000000u / chain.hz);
+}
+
+/* The LED of a module at row r, column c from its top left. */
+static int lit(unsigned m, unsigned r, unsigned c) {
+  const uint8_t *reg = chain.reg[m];
+  unsigned rr = chain.reverse_rows ? 7 - r : r, cc = chain.reverse_columns ? 7 - c : c, digit, bit;
+  if (chain.columns_mode) {
+    digit = cc, bit = rr;
+  } else {
+    digit = rr, bit = 7 - cc;
+  }
+  if (!(reg[REG_SHUTDOWN] & 1)) return 0;
+  if (reg[REG_TEST] & 1) return 1;
+  if (digit > (reg[REG_SCAN_LIMIT] & 7u)) return 0;
+  if (reg[REG_DECODE] & (1u << digit)) {
+    fail("module %u shows digit %u with code-B decoding", m, digit + 1);
+    return 0;
+  }
+  return (reg[REG_DIGIT1 + digit] >> bit) & 1;
+}
+
+/* The sign's columns from the left, bit r = row r. */
+static void picture(uint8_t *columns) {
+  unsigned m, r, c;
+  for (m = 0; m < chain.modules; ++m) {
+    unsigned position = chain.entry_right ? chain.modules - 1 - m : m;
+    for (c = 0; c < 8; ++c) {
+      uint8_t column = 0;
+      for (r = 0; r < 8; ++r) column |= (uint8_t)(lit(m, r, c) << r);
+      columns[8 * position + c] = column;
+    }
+  }
+}
+
+static avr_cycle_count_t settled(avr_t *avr, avr_cycle_count_t when, void *param) {
+  unsigned i, n = 8 * chain.modules;
+  (void)avr, (void)when, (void)param;
+  chain.in_burst = 0;
+  if (chain.printed_any && memcmp(chain.leds, chain.printed, n) == 0) return 0;
+  memcpy(chain.printed, chain.leds, n);
+  chain.printed_any = 1;
+  printf("%llu ", microseconds(chain.burst_start));
+  for (i = 0; i < n; ++i) printf("%02x", chain.leds[i]);
+  putchar('\n');
+  return 0;
+}
+
+/* After a latch: the LEDs as they are now, and when this run of latches
+ * began (the program's deadline, plus the constant time it takes to start
+ * sending). */
+static void latched(void) {
+  if (!chain.in_burst) chain.burst_start = chain.avr->cycle;
+  chain.in_burst = 1;
+  picture(chain.leds);
+  avr_cycle_timer_cancel(chain.avr, settled, NULL);
+  avr_cycle_timer_register(chain.avr, chain.hz / 1000, settled, NULL);
+}
+
+static avr_cycle_count_t byte_sent(avr_t *avr, avr_cycle_count_t when, void *param) {
+  (void)when, (void)param;
+  avr->data[SPSR_ADDRESS] |= SPIF;
+  return 0;
+}
+
+/* A byte written to SPDR: it goes out MSB first through the chain. */
+static void on_spi(avr_t *avr, avr_io_addr_t addr, uint8_t v, void *param) {
+  static const unsigned dividers[4] = {4, 16, 64, 128};
+  const uint8_t spcr = avr->data[SPCR_ADDRESS];
+  unsigned divider = dividers[spcr & 3], m;
+  uint8_t carry = v;
+  (void)addr, (void)param;
+  const uint8_t ddrb = avr->data[DDRB_ADDRESS];
+  if (!(spcr & SPE) || !(spcr & MSTR)) fail("a byte written with the SPI off or not master");
+  /* SS too: as an input pulled low it would end master mode. */
+  if (!(ddrb >> chain.mosi & 1) || !(ddrb >> chain.sck & 1) || !(ddrb >> chain.ss & 1)) {
+    fail("a byte written with MOSI, SCK or SS not an output (DDRB 0x%02x)", ddrb);
+  }
+  if (avr->cycle < chain.byte_done) fail("a byte written while the one before is going out");
+  if (avr->data[SPSR_ADDRESS] & SPI2X) divider /= 2;
+  if (chain.hz / divider > 10000000u)
+    fail("an SPI clock of %u Hz; the MAX7219 takes 10 MHz", chain.hz / divider);
+  for (m = 0; m < chain.modules; ++m) {
+    uint8_t out = (uint8_t)(chain.shift[m] >> 8);
+    chain.shift[m] = (uint16_t)(chain.shift[m] << 8 | carry);
+    carry = out;
+  }
+  chain.byte_done = avr->cycle + 8u * divider;
+  chain.unlatched = 1;
+  avr_cycle_timer_register(avr, 8u * divider, byte_sent, NULL);
+}
+
+static void on_chip_select(struct avr_irq_t *irq, uint32_t value, void *param) {
+  unsigned m;
+  (void)irq, (void)param;
+  /* A rise with nothing sent since the last (as the pin is set up) latches
+   * the same words again: no change. */
+  if (!value || !chain.unlatched) return;
+  if (chain.avr->cycle < chain.byte_done) fail("CS rose while a byte was going out");
+  if (!(chain.avr->data[DDRB_ADDRESS] >> chain.cs_bit & 1)) fail("CS rose as an input's pull-up");
+  chain.unlatched = 0;
+  for (m = 0; m < chain.modules; ++m) {
+    const unsigned reg = chain.shift[m] >> 8 & 0x0F;
+    if (reg != 0) chain.reg[m][reg] = (uint8_t)chain.shift[m];
+  }
+  latched();
+}
+
+static avr_cycle_count_t power_up(avr_t *avr, avr_cycle_count_t when, void *param) {
+  (void)avr, (void)when, (void)param;
+  /* Control registers cleared (shut down); digits hold whatever they hold. */
+  memset(chain.reg[chain.reset_module], 0x5A, sizeof chain.reg[0]);
+  chain.reg[chain.reset_module][REG_DECODE] = 0;
+  chain.reg[chain.reset_module][REG_INTENSITY] = 0;
+  chain.reg[chain.reset_module][REG_SCAN_LIMIT] = 0;
+  chain.reg[chain.reset_module][REG_SHUTDOWN] = 0;
+  chain.reg[chain.reset_module][REG_TEST] = 0;
+  chain.shift[chain.reset_module] = 0;
+  latched();
+  return 0;
+}
+
+/* simavr's own messages: warnings and errors only, on stderr. */
+static void log_to_stderr(avr_t *avr, const int level, const char *format, va_list ap) {
+  (void)avr;
+  if (level <= LOG_WARNING) vfprintf(stderr, format, ap);
+}
+
+/* Asleep until the next timer event: no need to wait for it in real time. */
+static void skip_sleep(avr_t *avr, avr_cycle_count_t how_long) { (void)avr, (void)how_long; }
+
+static int usage(void) {
+  fprintf(stderr,
+          "usage: max7219_chain [--mcu NAME] [--hz N] [--cs PORTBIT] [--modules N]\n"
+          "                     [--layout rows|columns,0|1,0|1,left|right] [--reset MODULE@MS] FIRMWARE.elf "
+          "SECONDS\n");
+  return 2;
+}
+
+int main(int argc, char **argv) {
+  const char *mcu = "atmega328p", *layout = "rows,0,0,left", *reset = NULL;
+  char cs_port = 'B', digits[16] = "", entry[16] = "";
+  elf_firmware_t firmware;
+  unsigned b, m, seconds;
+  uint64_t end;
+  int i, state, intensity = -1;
+  chain.hz = 16000000;
+  chain.modules = 12;
+  chain.cs_bit = 2;
+  for (i = 1; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+    if (!strcmp(argv[i], "--mcu")) {
+      mcu = argv[i + 1];
+    } else if (!strcmp(argv[i], "--hz")) {
+      chain.hz = (unsigned)strtoul(argv[i + 1], NULL, 10);
+    } else if (!strcmp(argv[i], "--cs")) {
+      if (sscanf(argv[i + 1], "%c%u", &cs_port, &chain.cs_bit) != 2 || cs_port != 'B' || chain.cs_bit > 7) {
+        return usage();
+      }
+    } else if (!strcmp(argv[i], "--modules")) {
+      chain.modules = (unsigned)strtoul(argv[i + 1], NULL, 10);
+    } else if (!strcmp(argv[i], "--layout")) {
+      layout = argv[i + 1];
+    } else if (!strcmp(argv[i], "--reset")) {
+      reset = argv[i + 1];
+    } else {
+      return usage();
+    }
+  }
+  if (argc - i != 2 || chain.modules < 1 || chain.modules > MAX_MODULES || chain.hz == 0) return usage();
+  if (sscanf(layout, "%15[a-z],%d,%d,%15[a-z]", digits, &chain.reverse_columns, &chain.reverse_rows, entry) !=
+          4 ||
+      (strcmp(digits, "rows") && strcmp(digits, "columns")) ||
+      (strcmp(entry, "left") && strcmp(entry, "right"))) {
+    return usage();
+  }
+  chain.columns_mode = !strcmp(digits, "columns");
+  chain.entry_right = !strcmp(entry, "right");
+  for (b = 0; b < sizeof boards / sizeof boards[0] && strcmp(boards[b].mcu, mcu); ++b) {
+  }
+  if (b == sizeof boards / sizeof boards[0]) return usage();
+  chain.ss = boards[b].ss, chain.sck = boards[b].sck, chain.mosi = boards[b].mosi;
+  seconds = (unsigned)strtoul(argv[i + 1], NULL, 10);
+
+  avr_global_logger_set(log_to_stderr);
+  memset(&firmware, 0, sizeof firmware);
+  if (elf_read_firmware(argv[i], &firmware) != 0) {
+    fprintf(stderr, "max7219_chain: cannot load %s\n", argv[i]);
+    return 1;
+  }
+  chain.avr = avr_make_mcu_by_name(mcu);
+  if (!chain.avr) return 1;
+  avr_init(chain.avr);
+  chain.avr->frequency = chain.hz;
+  chain.avr->sleep = skip_sleep;
+  avr_load_firmware(chain.avr, &firmware);
+  avr_register_io_write(chain.avr, SPDR_ADDRESS, on_spi, NULL);
+  avr_irq_register_notify(
+      avr_io_getirq(chain.avr, AVR_IOCTL_IOPORT_GETIRQ('B'), IOPORT_IRQ_PIN0 + (int)chain.cs_bit),
+      on_chip_select, NULL);
+  if (reset) {
+    unsigned ms;
+    if (sscanf(reset, "%d@%u", &chain.reset_module, &ms) != 2 || chain.reset_module < 0 ||
+        (unsigned)chain.reset_module >= chain.modules) {
+      return usage();
+    }
+    avr_cycle_timer_register(chain.avr, (avr_cycle_count_t)ms * (chain.hz / 1000), power_up, NULL);
+  }
+  end = (uint64_t)seconds * chain.hz;
+  do {
+    state = avr_run(chain.avr);
+  } while (state != cpu_Done && state != cpu_Crashed && chain.avr->cycle < end && !chain.bad);
+  if (chain.bad || state == cpu_Crashed) {
+    if (state == cpu_Crashed) fprintf(stderr, "max7219_chain: the program crashed\n");
+    return 1;
+  }
+  for (m = 0; m < chain.modules; ++m) {
+    const uint8_t *r = chain.reg[m];
+    if (r[REG_TEST] & 1 || r[REG_DECODE] || (r[REG_SCAN_LIMIT] & 7) != 7 || !(r[REG_SHUTDOWN] & 1) ||
+        (intensity >= 0 && (r[REG_INTENSITY] & 15) != intensity)) {
+      fprintf(stderr, "max7219_chain: module %u is not set up for a picture\n", m);
+      return 1;
+    }
+    intensity = r[REG_INTENSITY] & 15;
+  }
+  printf("# controls ok: intensity %d\n", intensity);
+  return 0;
+}
