@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
       CommandOutput("RUNLINE_SIM_DIR=" + Quoted(dir / "sim") + " " RUNLINE_SOURCE_DIR "/firmware/simulate " +
                     Quoted(bin) + " | grep '^#'");
   const std::string make = CommandOutput(
-      "make -s -C " RUNLINE_SOURCE_DIR "/firmware/examples/max7219 O=" + Quoted(dir / "example") +
+      "make -s -C " RUNLINE_SOURCE_DIR "/firmware/max7219 O=" + Quoted(dir / "example") +
       " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
   if (temporary) fs::remove_all(dir);
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The player and the MAX7219 layout header compile without a warning as C99
 # and as C++ with gcc, clang and avr-gcc, in every layout; the MAX7219
-# example builds for each board it supports, and prints its size.
-#   build_test.sh RUNLINE_EXPORT
+# example builds for each board it supports, and prints its size; the
+# Arduino library's files carry the project's version and licence.
+#   build_test.sh RUNLINE_EXPORT VERSION
 set -euo pipefail
 exporter=$(realpath "$1")
+version=$2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -57,4 +59,11 @@ for mcu in atmega328p atmega168 atmega2560 atmega32u4; do
   program=$(grep "^Program:" "$log") || { cat "$log" >&2; echo "FAIL: make printed no size" >&2; exit 1; }
   echo "$mcu $program"
 done
+
+# The Arduino library: a copy of firmware/ is a library of its own.
+grep -qx "version=$version" "$root/firmware/library.properties" ||
+  { echo "FAIL: library.properties is not version $version" >&2; failed=1; }
+grep -q "\"version\": \"$version\"" "$root/firmware/library.json" ||
+  { echo "FAIL: library.json is not version $version" >&2; failed=1; }
+cmp -s "$root/LICENSE" "$root/firmware/LICENSE" || { echo "FAIL: firmware/LICENSE is not LICENSE" >&2; failed=1; }
 exit $failed
