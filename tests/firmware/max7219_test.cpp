@@ -515,17 +515,27 @@ TEST_F(Max7219, TheArduinoSketchPlaysTheShow) {
   fs::create_directories(dir_ / "Max7219");
   fs::copy_file(sketch / "Max7219.ino", dir_ / "Max7219" / "Max7219.ino");
   fs::copy_file(dir_ / "show.h", dir_ / "Max7219" / "runline_show.h");
-  const CommandResult build = RunCommand(std::string(RUNLINE_SOURCE_DIR "/tests/firmware/arduino_build.sh ") +
-                                             (dir_ / "Max7219").string() + " uno " + (dir_ / "uno").string(),
-                                         dir_ / "build.err");
-  ASSERT_EQ(build.status, 0) << build.err;
-  const Sign sign;
-  std::string figures;
-  const std::vector<Shown> shown =
-      Run(dir_ / "uno" / "Max7219.ino.elf", sign.Chain(), Seconds(frames), &figures);
-  // millis() steps by 1 or 2 ms (1.024 ms a tick).
-  EXPECT_TRUE(ShowsOnTime(shown, Schedule(frames, sign, 2), 2000));
-  EXPECT_EQ(figures, "# controls ok: intensity 4\n");
+  // On an Uno and a Mega, each on its pins; built for a Leonardo too.
+  const struct {
+    const char* board;
+    const char* chain;  // empty: not run
+  } boards[] = {{"uno", "--mcu atmega328p --cs B2"}, {"mega", "--mcu atmega2560 --cs B0"}, {"leonardo", ""}};
+  for (const auto& b : boards) {
+    const CommandResult build =
+        RunCommand(std::string(RUNLINE_SOURCE_DIR "/tests/firmware/arduino_build.sh ") +
+                       (dir_ / "Max7219").string() + " " + b.board + " " + (dir_ / b.board).string(),
+                   dir_ / "build.err");
+    ASSERT_EQ(build.status, 0) << b.board << ": " << build.err;
+    if (!*b.chain) continue;
+    const Sign sign;
+    std::string figures;
+    const std::vector<Shown> shown =
+        Run(dir_ / b.board / "Max7219.ino.elf", std::string(b.chain) + " " + sign.Chain(), Seconds(frames),
+            &figures);
+    // millis() steps by 1 or 2 ms (1.024 ms a tick).
+    EXPECT_TRUE(ShowsOnTime(shown, Schedule(frames, sign, 2), 2000)) << b.board;
+    EXPECT_EQ(figures, "# controls ok: intensity 4\n") << b.board;
+  }
 }
 
 }  // namespace
