@@ -46,11 +46,13 @@ for compiler in "gcc -std=c99" "clang -std=c99" "g++ -x c++ -std=c++11" "clang++
   done
 done
 
-# The example for each board, as a user builds it (warnings as errors here).
+# The example for each board, as a user builds it (warnings as errors here);
+# the first exports the show, the others take it.
+show=()
 for mcu in atmega328p atmega168 atmega2560 atmega32u4; do
   log=$tmp/make-$mcu.log
-  if ! make -C "$root/firmware/max7219" O="$tmp/$mcu" MCU=$mcu RUNLINE_EXPORT="$exporter" CFLAGS=-Werror \
-       >"$log" 2>&1; then
+  if ! make -C "$root/firmware/max7219" O="$tmp/$mcu" MCU=$mcu RUNLINE_EXPORT="$exporter" "${show[@]}" \
+       CFLAGS=-Werror >"$log" 2>&1; then
     cat "$log" >&2
     echo "FAIL: the MAX7219 example does not build for $mcu" >&2
     exit 1
@@ -58,6 +60,7 @@ for mcu in atmega328p atmega168 atmega2560 atmega32u4; do
   [ -s "$tmp/$mcu/runline_max7219.hex" ] || { echo "FAIL: no .hex for $mcu" >&2; exit 1; }
   program=$(grep "^Program:" "$log") || { cat "$log" >&2; echo "FAIL: make printed no size" >&2; exit 1; }
   echo "$mcu $program"
+  show=(RUNLINE_SHOW="$tmp/atmega328p/runline_show.h")
 done
 
 # The Arduino library: a copy of firmware/ is a library of its own.

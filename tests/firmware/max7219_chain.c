@@ -234,7 +234,7 @@ static int usage(void) {
 int main(int argc, char **argv) {
   const char *mcu = "atmega328p", *layout = "rows,0,0,left", *reset = NULL;
   char cs_port = 'B', digits[16] = "", entry[16] = "";
-  elf_firmware_t firmware;
+  static elf_firmware_t firmware; /* simavr keeps parts of it for the run */
   unsigned b, m, seconds;
   uint64_t end;
   int i, state, intensity = -1;
