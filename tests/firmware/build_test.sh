@@ -2,7 +2,8 @@
 # The player and the MAX7219 layout header compile without a warning as C99
 # and as C++ with gcc, clang and avr-gcc, in every layout; the MAX7219
 # example builds for each board it supports, and prints its size; the
-# Arduino library's files carry the project's version and licence.
+# Arduino library's files carry the project's version and licence, and its
+# sketch the exporter's show.
 #   build_test.sh RUNLINE_EXPORT VERSION
 set -euo pipefail
 exporter=$(realpath "$1")
@@ -63,7 +64,13 @@ for mcu in atmega328p atmega168 atmega2560 atmega32u4; do
   show=(RUNLINE_SHOW="$tmp/atmega328p/runline_show.h")
 done
 
-# The Arduino library: a copy of firmware/ is a library of its own.
+# The Arduino library: a copy of firmware/ is a library of its own, and its
+# sketch's show is the exporter's.
+cmp -s "$tmp/atmega328p/runline_show.h" "$root/firmware/examples/Max7219/runline_show.h" || {
+  echo "FAIL: the sketch's show is out of date: runline-export --format packed" \
+    "-o firmware/examples/Max7219/runline_show.h" >&2
+  failed=1
+}
 grep -qx "version=$version" "$root/firmware/library.properties" ||
   { echo "FAIL: library.properties is not version $version" >&2; failed=1; }
 grep -q "\"version\": \"$version\"" "$root/firmware/library.json" ||

@@ -500,17 +500,9 @@ TEST_F(Max7219, MakeRefusesWhatCannotWork) {
 // The Arduino library's sketch, built against Debian's Arduino core.
 
 TEST_F(Max7219, TheArduinoSketchPlaysTheShow) {
+  // With effect 1 for its show (firmware_build checks the sketch's own): the
+  // sketch never sleeps, so simulating it takes long.
   const fs::path sketch = RUNLINE_SOURCE_DIR "/firmware/examples/Max7219";
-  // Its show is the exporter's.
-  ASSERT_EQ(RunCommand(std::string(RUNLINE_EXPORT_BIN) + " --format packed -o " + (dir_ / "show.h").string())
-                .status,
-            0);
-  EXPECT_EQ(Contents(sketch / "runline_show.h"), Contents(dir_ / "show.h"))
-      << "the sketch's show is out of date: runline-export --format packed -o "
-      << (sketch / "runline_show.h");
-
-  // With effect 1 for its show: the sketch never sleeps, so simulating it
-  // takes long.
   const std::vector<CFrame> frames = Export("--effect 1");
   fs::create_directories(dir_ / "Max7219");
   fs::copy_file(sketch / "Max7219.ino", dir_ / "Max7219" / "Max7219.ino");
