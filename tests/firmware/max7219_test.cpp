@@ -451,6 +451,45 @@ TEST_F(Max7219, MakeRebuildsOnEveryChangeAndOnlyThen) {
   EXPECT_NE(flash.out.find(" -Os "), std::string::npos) << flash.out;
 }
 
+TEST_F(Max7219, MakeExportsTheDefaultShowWithYourWords) {
+  // An exporter that plays effect 1 alone (to be quick) and notes its
+  // arguments.
+  const fs::path exporter = dir_ / "export.sh";
+  std::ofstream(exporter) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >" << (dir_ / "args").string() << "\nexec "
+                          << RUNLINE_EXPORT_BIN << " --effect 1 \"$@\"\n";
+  fs::permissions(exporter, fs::perms::owner_all);
+  auto make = [&](const std::string& settings) {
+    return RunCommand("make -s -C " + kExample + " O=" + (dir_ / "build").string() +
+                          " RUNLINE_EXPORT=" + exporter.string() + " CFLAGS=-Werror " + settings,
+                      dir_ / "make.err");
+  };
+  const fs::path show = dir_ / "build" / "runline_show.h";
+  // Quotes, an apostrophe and a dollar: they reach the exporter as they are.
+  const std::string words = "\"Да\" 'n' $X";
+  ASSERT_EQ(make("TEXT='\"Да\" '\\''n'\\'' $X'").status, 0) << Contents(dir_ / "make.err");
+  EXPECT_NE(Contents(dir_ / "args").find("\n--text\n" + words + "\n"), std::string::npos)
+      << Contents(dir_ / "args");
+  ASSERT_EQ(RunCommand(exporter.string() + " --format packed --text '" +
+                       std::string("\"Да\" '\\''n'\\'' $X") + "' -o " + (dir_ / "want.h").string())
+                .status,
+            0);
+  EXPECT_EQ(Contents(show), Contents(dir_ / "want.h"));
+  const fs::file_time_type built = fs::last_write_time(Elf());
+  ASSERT_EQ(make("TEXT='\"Да\" '\\''n'\\'' $X'").status, 0);
+  EXPECT_EQ(fs::last_write_time(Elf()), built) << "the same words: nothing to do";
+
+  ASSERT_EQ(make("").status, 0) << Contents(dir_ / "make.err");
+  EXPECT_EQ(Contents(dir_ / "args").find("--text"), std::string::npos) << "the show's own words again";
+  EXPECT_NE(fs::last_write_time(Elf()), built);
+
+  const CommandResult refused = make("TEXT=a€");
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.err.find("is not on the sign"), std::string::npos) << refused.err;
+  const CommandResult both = make("TEXT=a RUNLINE_SHOW=" + show.string());
+  EXPECT_NE(both.status, 0);
+  EXPECT_NE(both.err.find("TEXT makes the show: not with RUNLINE_SHOW"), std::string::npos) << both.err;
+}
+
 TEST_F(Max7219, MakeRefusesWhatCannotWork) {
   Export("--effect 1");
   const struct {
