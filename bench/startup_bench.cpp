@@ -82,8 +82,9 @@ struct Xvfb {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
-                {}, &actions);
+    pid = Spawn(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
+        {}, &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     // The number and its newline come in two writes: the pipe stays open
@@ -91,7 +92,8 @@ struct Xvfb {
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
     char c = 0;
-    while (pid > 0 && number.size() < 16 && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') {
+    while (pid > 0 && number.size() < 16 && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 &&
+           c != '\n') {
       number += c;
     }
     close(fds[0]);
@@ -123,7 +125,8 @@ class Watcher {
 
   // Runs `args` and returns the milliseconds from the spawn to the first
   // drawing in its mapped top-level window of the benchmark's size.
-  std::optional<double> TimeToVisible(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::optional<double> TimeToVisible(const std::vector<std::string>& args,
+                                      const std::vector<std::string>& env) {
     Drain();
     const auto t0 = Clock::now();
     const pid_t pid = Spawn(args, env);
@@ -213,7 +216,8 @@ int main(int argc, char** argv) {
   }
   Watcher watcher;
   if (!watcher.Connect(server.display)) {
-    std::fprintf(stderr, "runline-bench-startup: cannot watch %s (no Damage extension?)\n", server.display.c_str());
+    std::fprintf(stderr, "runline-bench-startup: cannot watch %s (no Damage extension?)\n",
+                 server.display.c_str());
     return 1;
   }
   // Qt wants a private runtime folder; without one it complains on every start.

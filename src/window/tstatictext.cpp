@@ -20,8 +20,10 @@ void TStaticText::paintEvent(QPaintEvent*) {
   QPainter p(this);
   drawFrame(&p);
   QRect caption = contentsRect();
-  if (frameWidth() > 0) caption.setLeft(caption.left() + fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2);
-  style()->drawItemText(&p, caption, static_cast<int>(alignment()) | Qt::TextExpandTabs | Qt::TextForceLeftToRight,
+  if (frameWidth() > 0)
+    caption.setLeft(caption.left() + fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2);
+  style()->drawItemText(&p, caption,
+                        static_cast<int>(alignment()) | Qt::TextExpandTabs | Qt::TextForceLeftToRight,
                         palette(), isEnabled(), text(), foregroundRole());
   if (!hasFocus()) return;
   p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
