@@ -3,10 +3,11 @@
 // the program to the first drawing into its mapped top-level window, as the
 // X server's Damage extension reports it.
 //
-//   runline-bench-startup [--runs N] [RUNLINE]
+//   runline-bench-startup [--runs N] [RUNLINE...]   (default: the runline of this build)
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/damage.h>
@@ -104,6 +105,24 @@ struct Xvfb {
   ~Xvfb() { Stop(pid); }
 };
 
+struct Start {
+  double wallMs = 0;
+  double cpuMs = 0;
+};
+
+// Ends the program and returns the processor time all its threads took,
+// to the microsecond.
+double StopAndCount(pid_t pid) {
+  kill(pid, SIGKILL);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return 0;
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 class Watcher {
  public:
   bool Connect(const std::string& display) {
@@ -124,14 +143,15 @@ class Watcher {
   }
 
   // Runs `args` and returns the milliseconds from the spawn to the first
-  // drawing in its mapped top-level window of the benchmark's size.
-  std::optional<double> TimeToVisible(const std::vector<std::string>& args,
-                                      const std::vector<std::string>& env) {
+  // drawing in its mapped top-level window of the benchmark's size, and the
+  // processor time its threads had taken by then.
+  std::optional<Start> TimeToVisible(const std::vector<std::string>& args,
+                                     const std::vector<std::string>& env) {
     Drain();
     const auto t0 = Clock::now();
     const pid_t pid = Spawn(args, env);
     if (pid < 0) return std::nullopt;
-    std::optional<double> ms;
+    std::optional<Start> ms;
     xcb_window_t window = XCB_NONE;
     bool mapped = false;
     const auto deadline = t0 + std::chrono::seconds(20);
@@ -158,12 +178,13 @@ class Watcher {
       } else if (type == damageEvent_) {
         const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
         if (damage->drawable == window && mapped) {
-          ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+          ms = Start{std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), 0};
         }
       }
       free(event);
     }
-    Stop(pid);
+    const double cpuMs = StopAndCount(pid);
+    if (ms) ms->cpuMs = cpuMs;
     Drain();
     return ms;
   }
@@ -188,7 +209,7 @@ double Median(std::vector<double> v) {
 }
 
 void Print(const char* name, const std::vector<double>& v) {
-  std::printf("%-28s median %6.1f ms (min %.1f, max %.1f, %zu runs)\n", name, Median(v),
+  std::printf("  %-10s median %6.1f ms (min %.1f, max %.1f, %zu runs)\n", name, Median(v),
               *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()), v.size());
 }
 
@@ -197,17 +218,18 @@ void Print(const char* name, const std::vector<double>& v) {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--bare-window") == 0) return BareWindow(argc, argv);
   int runs = 15;
-  std::string runline = RUNLINE_BIN;
+  std::vector<std::string> programs;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
     } else if (argv[i][0] != '-') {
-      runline = argv[i];
+      programs.push_back(argv[i]);
     } else {
-      std::fprintf(stderr, "usage: runline-bench-startup [--runs N] [RUNLINE]\n");
+      std::fprintf(stderr, "usage: runline-bench-startup [--runs N] [RUNLINE...]\n");
       return 2;
     }
   }
+  if (programs.empty()) programs.push_back(RUNLINE_BIN);
   if (runs < 1) runs = 1;
   Xvfb server;
   if (!server.Start()) {
@@ -228,28 +250,39 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> env = {"DISPLAY=" + server.display, "QT_QPA_PLATFORM=xcb",
                                         std::string("XDG_RUNTIME_DIR=") + runtime};
-  const std::vector<std::string> window = {runline};
-  const std::vector<std::string> bare = {argv[0], "--bare-window"};
-  std::vector<double> windowMs, bareMs;
-  // One unmeasured run of each fills the caches; then the two take turns,
-  // so that a busy moment of the machine falls on both alike.
+  // The bare window first, then each program given (several compare builds).
+  std::vector<std::vector<std::string>> commands = {{argv[0], "--bare-window"}};
+  for (const std::string& p : programs) commands.push_back({p});
+  std::vector<std::vector<double>> ms(commands.size()), cpu(commands.size());
+  // One unmeasured run of each fills the caches; then they take turns, so
+  // that a busy moment of the machine falls on all alike.
   for (int i = -1; i < runs; ++i) {
-    const auto w = watcher.TimeToVisible(window, env);
-    const auto b = watcher.TimeToVisible(bare, env);
-    if (!w || !b) {
-      rmdir(runtime);
-      std::fprintf(stderr, "runline-bench-startup: %s showed no window within 20 s\n",
-                   !w ? runline.c_str() : "the bare window");
-      return 1;
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+      const auto t = watcher.TimeToVisible(commands[c], env);
+      if (!t) {
+        rmdir(runtime);
+        std::fprintf(stderr, "runline-bench-startup: %s showed no window within 20 s\n",
+                     c ? commands[c][0].c_str() : "the bare window");
+        return 1;
+      }
+      if (i < 0) continue;
+      ms[c].push_back(t->wallMs);
+      cpu[c].push_back(t->cpuMs);
     }
-    if (i < 0) continue;
-    windowMs.push_back(*w);
-    bareMs.push_back(*b);
   }
   rmdir(runtime);
-  std::printf("exec to a visible window of %d x %d on Xvfb %s\n", kWidth, kHeight, server.display.c_str());
-  Print("runline", windowMs);
-  Print("a bare Qt window", bareMs);
-  std::printf("%-28s %.2f x (goal <= 1.10)\n", "runline / bare (medians)", Median(windowMs) / Median(bareMs));
+  std::printf(
+      "exec to a visible window of %d x %d on Xvfb %s: wall time, and the processor time\n"
+      "of the program's threads by then (steadier on a busy machine)\n",
+      kWidth, kHeight, server.display.c_str());
+  for (std::size_t c = 0; c < commands.size(); ++c) {
+    std::printf("%s\n", c ? commands[c][0].c_str() : "a bare Qt window");
+    Print("wall", ms[c]);
+    Print("processor", cpu[c]);
+    if (c) {
+      std::printf("  / bare (medians)  wall %.2f x (goal <= 1.10), processor %.2f x\n",
+                  Median(ms[c]) / Median(ms[0]), Median(cpu[c]) / Median(cpu[0]));
+    }
+  }
   return 0;
 }

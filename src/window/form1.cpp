@@ -65,6 +65,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   for (int k = 1; k <= kLabelCount; ++k) {
     auto* label = new TStaticText(Text(kLabelCaptions[static_cast<std::size_t>(k)]), this);
     label->setGeometry(Geometry(LabelRect(k)));
+    label->pressed = [this, k] { PlayEffect(k); };
     label->installEventFilter(this);
     StaticText[static_cast<std::size_t>(k)] = label;
     ApplyLook(k);
@@ -221,7 +222,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       }
       // A label with the focus plays as a click on it does.
       if (const int k = LabelOf(watched); k != 0 && (enter || key->key() == Qt::Key_Space)) {
-        if (!key->isAutoRepeat()) PlayEffect(k);
+        if (!key->isAutoRepeat()) StaticText[static_cast<std::size_t>(k)]->pressed();
         return true;
       }
       break;
@@ -278,7 +279,7 @@ void TForm1::ApplyLook(int k) {
   const auto i = static_cast<std::size_t>(k);
   const LabelLook look = player_.Labels()[i];
   shownLooks_[i] = look;
-  QLabel* label = StaticText.at(i);
+  TStaticText* label = StaticText.at(i);
   QPalette pal = label->palette();
   pal.setColor(QPalette::Window, ColorOf(look.background));
   pal.setColor(QPalette::WindowText, ColorOf(look.text));

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>

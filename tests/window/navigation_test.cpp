@@ -2,6 +2,7 @@
 // the arrows jump between effects, P and the Pause key pause and resume.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,6 +62,17 @@ TEST(Navigation, LabelsOfferAClickWithTheEffectsLength) {
     EXPECT_EQ(form.StaticText[k]->text(), form.StaticText[k]->text().trimmed().prepend(' ')) << k;
     EXPECT_EQ(form.StaticText[k]->accessibleDescription(), form.StaticText[k]->toolTip()) << k;
   }
+
+  // A screen reader sees a button named by its caption and described by its
+  // tooltip, and pressing it plays the effect.
+  QAccessibleInterface* label = QAccessible::queryAccessibleInterface(form.StaticText[9]);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->role(), QAccessible::Button);
+  EXPECT_EQ(label->text(QAccessible::Name), QString("Набегающая фраза"));
+  EXPECT_EQ(label->text(QAccessible::Description), QString("Эффект 9 · 4,1 с"));
+  ASSERT_NE(label->actionInterface(), nullptr);
+  label->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ExpectShowing(form, SnapshotOfEffect(9));
 }
 
 // The window on screen and active, so that the focus moves as with a person at it.
@@ -112,7 +124,7 @@ TEST(Navigation, ALabelLooksAsAPlainOneUnlessItHasTheFocus) {
   QTest::mouseClick(form.StaticText[4], Qt::LeftButton);  // one label lit, one grey-blue, the rest plain
   ShowActive(form);
   for (int k = 1; k <= kLabelCount; ++k) {
-    const QLabel& label = *form.StaticText[k];
+    const TStaticText& label = *form.StaticText[k];
     QLabel plain(label.text(), &form);
     plain.setGeometry(label.geometry());
     plain.setFrameStyle(QFrame::Panel | QFrame::Sunken);
