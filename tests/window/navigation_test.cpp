@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "app/moments.h"
+#include "app/phrases.h"
 #include "matrix/canvas.h"
 #include "window/form1.h"
 
@@ -73,6 +74,22 @@ TEST(Navigation, LabelsOfferAClickWithTheEffectsLength) {
   ASSERT_NE(label->actionInterface(), nullptr);
   label->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   ExpectShowing(form, SnapshotOfEffect(9));
+}
+
+TEST(Navigation, TheTipsFollowTheWordsGivenBeforeOrAfterTheWindowShows) {
+  TForm1 form;
+  form.UseWords(PhrasesOfMessage("Да"));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.StaticText[1]->toolTip().isEmpty(); }, 2000));
+  const QString shortWords = form.StaticText[1]->toolTip();
+  EXPECT_NE(shortWords, QString("Эффект 1 · 3,5 с"));
+
+  form.UseWords(PhrasesOfMessage("Длинные слова"));
+  EXPECT_NE(form.StaticText[1]->toolTip(), shortWords);
+  for (int k = 1; k <= kLabelCount; ++k) {
+    EXPECT_EQ(form.StaticText[k]->toolTip(), QString::fromStdString(form.player().Tip(k))) << k;
+    EXPECT_EQ(form.StaticText[k]->accessibleDescription(), form.StaticText[k]->toolTip()) << k;
+  }
 }
 
 // The window on screen and active, so that the focus moves as with a person at it.
