@@ -185,6 +185,8 @@ const readLayout = `(() => {
   const start = document.getElementById("start");
   return { sign: box(document.getElementById("sign")), start: box(start), labels: labels.map(box),
     fonts: [start, ...labels].map((e) => parseFloat(getComputedStyle(e).fontSize)),
+    wordsFonts: Array.from(document.querySelectorAll("#words label, #words input, #words button"),
+      (e) => parseFloat(getComputedStyle(e).fontSize)),
     scrollWidth: document.documentElement.scrollWidth };
 })()`;
 
@@ -287,7 +289,7 @@ async function sharpAtAnyScale(ticks) {
 // whole on the screen, in reading order, none over another, at 12 CSS
 // pixels or more; nothing reaches past the right edge.
 function legibleList(layout, width, what) {
-  const small = layout.fonts.filter((f) => f < 12);
+  const small = [...layout.fonts, ...layout.wordsFonts].filter((f) => f < 12);
   check(small.length === 0, `${what}: text of ${small.join(", ")} px, under 12`);
   check(layout.scrollWidth <= width, `${what}: the page is ${layout.scrollWidth} px wide on a ${width}-px screen`);
   const boxes = [layout.start, ...layout.labels];
