@@ -1,24 +1,36 @@
 // The web page's figures, in headless Chromium and real time:
 //   - the size of runline.html, everything included;
-//   - from navigation start to the first picture of the sign (median of 7 loads);
+//   - from navigation start to the first picture of the sign (median of 7
+//     loads; goal: 100 ms at most);
 //   - the pace of effects 1 to 3 played in real time: from the press to the
-//     moment label 4 lights, against the same moment on the virtual clock.
+//     moment label 4 lights, against the same moment on the virtual clock;
+//   - Lighthouse with its default (mobile) settings, the page served from a
+//     local server on 127.0.0.1: the four categories' scores and the total
+//     blocking time (goals: 100 each, 50 ms at most), each run and the
+//     medians. Lighthouse comes from bench/package-lock.json: when
+//     bench/node_modules lacks that version, `npm ci` installs it first.
 //
-//   node bench/web_bench.mjs build-web/runline.html build-release/runline-export
+//   node bench/web_bench.mjs build-web/runline.html build-release/runline-export [--lighthouse-runs N]
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { createServer } from "node:http";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { pathToFileURL } from "node:url";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { gzipSync } from "node:zlib";
-import { Chromium, recordCurrent } from "../tests/web/chromium.mjs";
+import { Chromium, chromiumFlags, chromiumPath, recordCurrent } from "../tests/web/chromium.mjs";
 
-const [pagePath, exporter] = process.argv.slice(2).map((p) => p && resolve(p));
-if (!pagePath || !exporter) {
-  console.error("usage: web_bench.mjs PAGE.html RUNLINE-EXPORT");
+const args = process.argv.slice(2);
+let lighthouseRuns = 3;
+const runsAt = args.indexOf("--lighthouse-runs");
+if (runsAt >= 0) lighthouseRuns = Number(args.splice(runsAt, 2)[1]);
+const [pagePath, exporter] = args.map((p) => resolve(p));
+if (!pagePath || !exporter || !Number.isInteger(lighthouseRuns) || lighthouseRuns < 0) {
+  console.error("usage: web_bench.mjs PAGE.html RUNLINE-EXPORT [--lighthouse-runs N]");
   process.exit(2);
 }
 const url = pathToFileURL(pagePath).href;
+const benchDir = dirname(fileURLToPath(import.meta.url));
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -50,6 +62,68 @@ async function poll(tab, expression, ms) {
   }
 }
 
+// Lighthouse at the version of the lock file, installed by npm ci if need be.
+async function loadLighthouse() {
+  const lock = JSON.parse(readFileSync(join(benchDir, "package-lock.json"), "utf8"));
+  const wanted = lock.packages["node_modules/lighthouse"].version;
+  const installed = join(benchDir, "node_modules/lighthouse/package.json");
+  if (!existsSync(installed) || JSON.parse(readFileSync(installed, "utf8")).version !== wanted) {
+    console.error(`web_bench: installing lighthouse ${wanted} from bench/package-lock.json (npm ci)`);
+    execFileSync("npm", ["ci", "--no-audit", "--no-fund"], { cwd: benchDir, stdio: ["ignore", "ignore", "inherit"] });
+  }
+  const module = (path) => import(pathToFileURL(join(benchDir, "node_modules", path)).href);
+  return { version: wanted, lighthouse: (await module("lighthouse/core/index.js")).default,
+    launcher: await module("chrome-launcher/dist/index.js") };
+}
+
+// The page from a server on the loopback interface, as a reader's browser
+// would fetch it from any static host (nothing compressed).
+async function serve(page) {
+  const server = createServer((req, res) => {
+    if (new URL(req.url, "http://x").pathname !== "/runline.html") {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end(page);
+  });
+  await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
+  return server;
+}
+
+async function runLighthouse(runs) {
+  const { version, lighthouse, launcher } = await loadLighthouse();
+  const server = await serve(readFileSync(pagePath));
+  const pageUrl = `http://127.0.0.1:${server.address().port}/runline.html`;
+  const categories = ["performance", "accessibility", "best-practices", "seo"];
+  const results = [];
+  try {
+    for (let i = 0; i < runs; ++i) {
+      // A new browser for every run, as Lighthouse's own command line does.
+      const chrome = await launcher.launch({ chromePath: chromiumPath, chromeFlags: chromiumFlags });
+      try {
+        const { lhr } = await lighthouse(pageUrl, { port: chrome.port, output: "json", logLevel: "error",
+          onlyCategories: categories });
+        if (lhr.runtimeError) throw new Error(`lighthouse: ${lhr.runtimeError.message}`);
+        const scores = categories.map((c) => Math.round(lhr.categories[c].score * 100));
+        const tbt = lhr.audits["total-blocking-time"].numericValue;
+        const failing = Object.values(lhr.audits).filter((a) => a.score !== null && a.score < 0.9 &&
+          ["binary", "numeric", "metricSavings"].includes(a.scoreDisplayMode)).map((a) => a.id);
+        results.push({ scores, tbt });
+        console.log(`  run ${i + 1}: ${scores.join(" / ")}, total blocking time ${Math.round(tbt)} ms` +
+          (failing.length ? ` (below 0.9: ${failing.join(", ")})` : ""));
+      } finally {
+        await chrome.kill();
+      }
+    }
+  } finally {
+    server.close();
+  }
+  const scores = categories.map((_, c) => median(results.map((r) => r.scores[c])));
+  console.log(`Lighthouse ${version}, mobile, ${pageUrl.replace(/:[0-9]+\//, ":PORT/")}: median of ${runs}: ` +
+    `performance / accessibility / best practices / SEO ${scores.join(" / ")} (goal 100 each), ` +
+    `total blocking time ${Math.round(median(results.map((r) => r.tbt)))} ms (goal <= 50 ms)`);
+}
+
 const size = statSync(pagePath).size;
 console.log(`runline.html: ${size} bytes (${(size / 1024).toFixed(1)} KiB; gzip -9: ${gzipSync(readFileSync(pagePath), { level: 9 }).length} bytes)`);
 
@@ -68,7 +142,7 @@ try {
     await tab.close();
   }
   const m = (key) => median(loads.map((l) => l[key])).toFixed(1);
-  console.log(`navigation start to the first picture: median ${m("first")} ms ` +
+  console.log(`navigation start to the first picture: median ${m("first")} ms (goal <= 100 ms) ` +
     `(7 loads: ${loads.map((l) => l.first.toFixed(1)).join(", ")}; ` +
     `medians: page read ${m("response")} ms, parsed ${m("interactive")} ms)`);
 
@@ -88,3 +162,4 @@ try {
 } finally {
   await browser.close();
 }
+if (lighthouseRuns > 0) await runLighthouse(lighthouseRuns);

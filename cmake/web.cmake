@@ -1,6 +1,6 @@
 # build-web/runline.html: one self-contained page. emcc compiles the core
-# and the page's bindings to JavaScript with the WebAssembly inside it; the
-# page template takes that script in, so the page needs no other file.
+# and the page's bindings to WebAssembly and its JavaScript loader; the page
+# template takes both in, so the page needs no other file.
 set(runline_web_exports
   _rl_press _rl_fire _rl_next_wake _rl_paint _rl_label_version _rl_label_look _rl_current_label
   _rl_error_count _rl_last_error _rl_play_effect _rl_step_effect _rl_toggle_pause _rl_paused _rl_caption
@@ -11,7 +11,7 @@ add_executable(runline_web src/web/bindings.cpp)
 target_link_libraries(runline_web PRIVATE runline_web_host)
 runline_warnings(runline_web)
 target_link_options(runline_web PRIVATE
-  -sSINGLE_FILE=1 -sMODULARIZE=1 -sEXPORT_NAME=RunlineModule -sENVIRONMENT=web
+  -sMODULARIZE=1 -sEXPORT_NAME=RunlineModule -sENVIRONMENT=web
   -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=65536 -sINITIAL_MEMORY=1048576
   "-sEXPORTED_FUNCTIONS=[${runline_web_exports}]")
 
@@ -33,8 +33,8 @@ add_custom_command(OUTPUT ${runline_template}
 
 set(runline_page ${PROJECT_BINARY_DIR}/runline.html)
 add_custom_command(OUTPUT ${runline_page}
-  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${runline_template}
-    -DSCRIPT=$<TARGET_FILE:runline_web> -DOUTPUT=${runline_page} -P ${PROJECT_SOURCE_DIR}/cmake/inline_page.cmake
-  DEPENDS runline_web ${runline_template} ${PROJECT_SOURCE_DIR}/cmake/inline_page.cmake
-  COMMENT "Putting the show's script into runline.html")
+  COMMAND ${RUNLINE_NODE} ${PROJECT_SOURCE_DIR}/cmake/inline_page.mjs ${runline_template}
+    $<TARGET_FILE:runline_web> $<TARGET_FILE_DIR:runline_web>/runline_web.wasm ${runline_page}
+  DEPENDS runline_web ${runline_template} ${PROJECT_SOURCE_DIR}/cmake/inline_page.mjs
+  COMMENT "Putting the show's script and WebAssembly into runline.html")
 add_custom_target(runline_html ALL DEPENDS ${runline_page})

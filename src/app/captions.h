@@ -13,6 +13,10 @@ inline constexpr std::string_view kCaption = "Демонстрация эффе�
 // Added to the caption while the show is paused: the layout stays as it is.
 inline constexpr std::string_view kPausedSuffix = " — пауза";
 inline constexpr std::string_view kStartCaption = "Пуск";
+// What the web page says of itself to search engines and link previews.
+inline constexpr std::string_view kPageDescription =
+    "Демонстрация эффектов бегущей строки: табло из 96 × 7 светодиодов и 19 эффектов, "
+    "от бегущей строки и волны до взрывов и анимации. Одна страница, работает без сети.";
 
 // Label k's caption, k from 1 (index 0 unused). "Уходяшая" is spelled with ш.
 inline constexpr std::array<std::string_view, kLabelCount + 1> kLabelCaptions = {

@@ -1,7 +1,8 @@
 // Fills the page template with the window's texts and layout from the core's
-// table (app/captions.h), so the page holds no copy of them: the caption, the
-// start button, the 19 labels with their places and tooltips, and the sizes
-// the page's style computes its layout from. Run at build time (under node).
+// table (app/captions.h), so the page holds no copy of them: the caption and
+// description, the start button, the 19 labels (buttons with their places and
+// tooltips), the sizes the page's style computes its layout from and the
+// width below which it stops being the window's. Run at build time (under node).
 // Usage: runline-page-parts TEMPLATE OUTPUT
 #include <cstdio>
 #include <fstream>
@@ -51,8 +52,8 @@ std::string Labels() {
   for (int k = 1; k <= runline::kLabelCount; ++k) {
     const Rect r = runline::LabelRect(k);
     html << "    <li style=\"--x: " << r.left << "; --y: " << r.top << "; --w: " << r.width
-         << "; --h: " << r.height << "\" title=\"" << Escape(runline::EffectTip(k)) << "\">"
-         << Escape(runline::kLabelCaptions[static_cast<std::size_t>(k)]) << "</li>\n";
+         << "; --h: " << r.height << "\"><button type=\"button\" title=\"" << Escape(runline::EffectTip(k))
+         << "\">" << Escape(runline::kLabelCaptions[static_cast<std::size_t>(k)]) << "</button></li>\n";
   }
   return html.str();
 }
@@ -63,6 +64,9 @@ std::string Layout() {
       << Place("start", runline::kStartButton) << " --font: " << runline::kFontPixels << "; }";
   return css.str();
 }
+
+// A screen narrower than the window.
+std::string Narrow() { return "(max-width: " + std::to_string(runline::kClientArea.width - 1) + ".98px)"; }
 
 bool Replace(std::string& page, const std::string& marker, const std::string& with) {
   const std::size_t at = page.find(marker);
@@ -90,7 +94,9 @@ int main(int argc, char** argv) {
   }
   std::string page = buffer.str();
   const bool filled = Replace(page, "{{caption}}", Escape(runline::kCaption)) &&
-                      Replace(page, "{{layout}}", Layout()) && Replace(page, "{{labels}}", Labels()) &&
+                      Replace(page, "{{description}}", Escape(runline::kPageDescription)) &&
+                      Replace(page, "{{layout}}", Layout()) && Replace(page, "{{narrow}}", Narrow()) &&
+                      Replace(page, "{{labels}}", Labels()) &&
                       Replace(page, "{{start}}", Escape(runline::kStartCaption)) &&
                       Replace(page, "{{words_prompt}}", Escape(runline::kWordsPrompt)) &&
                       Replace(page, "{{words_show}}", Escape(runline::kWordsShowButton));

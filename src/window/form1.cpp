@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include "app/captions.h"
 #include "app/moments.h"
@@ -60,16 +61,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Button2->installEventFilter(this);
   installEventFilter(this);  // and the keys that reach the window itself
 
+  // Created after "Пуск": Tab goes from it through labels 1 to 19.
   for (int k = 1; k <= kLabelCount; ++k) {
-    auto* label = new QLabel(Text(kLabelCaptions[static_cast<std::size_t>(k)]), this);
+    auto* label = new TStaticText(Text(kLabelCaptions[static_cast<std::size_t>(k)]), this);
     label->setGeometry(Geometry(LabelRect(k)));
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setLineWidth(1);
-    label->setAutoFillBackground(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setFocusPolicy(Qt::NoFocus);
-    label->setCursor(Qt::PointingHandCursor);
-    label->setToolTip(QString::fromStdString(EffectTip(k)));
+    label->pressed = [this, k] { PlayEffect(k); };
     label->installEventFilter(this);
     StaticText[static_cast<std::size_t>(k)] = label;
     ApplyLook(k);
@@ -89,6 +85,21 @@ void TForm1::showEvent(QShowEvent* event) {
     move(frame.topLeft());
   }
   Button2->setFocus();
+}
+
+void TForm1::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (tipsPosted_) return;
+  tipsPosted_ = true;
+  QTimer::singleShot(0, this, [this] { SetTips(); });
+}
+
+void TForm1::SetTips() {
+  for (int k = 1; k <= kLabelCount; ++k) {
+    const QString tip = QString::fromStdString(player_.Tip(k));
+    StaticText[static_cast<std::size_t>(k)]->setToolTip(tip);
+    StaticText[static_cast<std::size_t>(k)]->setAccessibleDescription(tip);
+  }
 }
 
 void TForm1::Button2Click() {
@@ -113,9 +124,8 @@ void TForm1::PlayFrom(const ShowSnapshot& snapshot) {
 
 void TForm1::UseWords(const ShowPhrases& phrases) {
   player_.UsePhrases(phrases, SteadyClock::now());
-  for (int k = 1; k <= kLabelCount; ++k) {
-    StaticText[static_cast<std::size_t>(k)]->setToolTip(QString::fromStdString(player_.Tip(k)));
-  }
+  // Before the first paint the tips wait for it, and then follow the words.
+  if (tipsPosted_) SetTips();
   Refresh();
 }
 
@@ -204,9 +214,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       const auto* key = static_cast<QKeyEvent*>(event);
       if (key->modifiers() & ~Qt::KeypadModifier) break;  // leave shortcuts to the system
       if (HandleKey(*key)) return true;
+      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
       // Enter presses the focused button as Space does (Qt leaves that to dialogs).
-      if (watched == Button2 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      if (watched == Button2 && enter) {
         Button2->click();
+        return true;
+      }
+      // A label with the focus plays as a click on it does.
+      if (const int k = LabelOf(watched); k != 0 && (enter || key->key() == Qt::Key_Space)) {
+        if (!key->isAutoRepeat()) StaticText[static_cast<std::size_t>(k)]->pressed();
         return true;
       }
       break;
@@ -263,7 +279,7 @@ void TForm1::ApplyLook(int k) {
   const auto i = static_cast<std::size_t>(k);
   const LabelLook look = player_.Labels()[i];
   shownLooks_[i] = look;
-  QLabel* label = StaticText.at(i);
+  TStaticText* label = StaticText.at(i);
   QPalette pal = label->palette();
   pal.setColor(QPalette::Window, ColorOf(look.background));
   pal.setColor(QPalette::WindowText, ColorOf(look.text));

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 
 #include "app/player.h"
 #include "window/timage.h"
+#include "window/tstatictext.h"
 #include "window/ttimer.h"
 #include "window/words_dialog.h"
 
@@ -27,14 +27,15 @@ class TForm1 : public QWidget {
 
   TImage* Image1;
   QPushButton* Button2;
-  std::array<QLabel*, kLabelCount + 1> StaticText{};  // StaticText[k] = label k; [0] unused
+  std::array<TStaticText*, kLabelCount + 1> StaticText{};  // StaticText[k] = label k; [0] unused
   TTimer* Timer1;
 
   // "Пуск" and the timer's wake-up.
   void Button2Click();
   void Timer1Timer();
 
-  // A click on label N, or -> and <-: the show from effect N's moment. P and
+  // A click on label N, Enter or Space on it, or -> and <-: the show from
+  // effect N's moment. P and
   // the Pause key stop the show where it stands and go on from there.
   void PlayEffect(int effect);
   void PlayFrom(const ShowSnapshot& snapshot);
@@ -60,6 +61,7 @@ class TForm1 : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -68,6 +70,9 @@ class TForm1 : public QWidget {
   void Refresh();
   void ApplyLook(int k);
   void ShowError();
+  // The labels' tooltips and descriptions: each effect's length, which
+  // takes playing the show once, so it waits until the window is on screen.
+  void SetTips();
   bool HandleKey(const QKeyEvent& key);
   int LabelOf(const QObject* object) const;
 
@@ -79,6 +84,7 @@ class TForm1 : public QWidget {
   QPointer<QMessageBox> errorBox_;
   QPointer<WordsDialog> wordsDialog_;
   bool centred_ = false;
+  bool tipsPosted_ = false;
   int pressedLabel_ = 0;  // the label a mouse button went down on
 };
 

@@ -71,9 +71,9 @@ function momentNear(ticks, target) {
 
 // --- the page ----------------------------------------------------------------
 
-const readLabels = `Array.from(document.querySelectorAll("#labels li")).map((li, i) => ({
-  label: i + 1, text: li.textContent, background: li.style.backgroundColor || li.style.background,
-  computed: getComputedStyle(li).backgroundColor, current: li.getAttribute("aria-current") }))`;
+const readLabels = `Array.from(document.querySelectorAll("#labels button")).map((b, i) => ({
+  label: i + 1, text: b.textContent, background: b.style.backgroundColor || b.style.background,
+  computed: getComputedStyle(b).backgroundColor, current: b.getAttribute("aria-current") }))`;
 
 function highlighted(labels) {
   return labels.filter((l) => /highlight/i.test(l.background)).map((l) => l.label);
@@ -133,6 +133,7 @@ async function loadReady(tab, url) {
     if (!check(waited < 5000, `${url}: no picture of the sign after ${waited} ms`)) return;
     await tab.advance(5);
   }
+  await tab.advance(1);  // the page takes its query and the reader's input in the next task
 }
 
 // Loads `url`, which presses "Пуск" on load, and returns when the press fell
@@ -147,13 +148,13 @@ async function loadPressed(tab, url, what) {
 
 // Plays the page from ?play on virtual time and compares it with the show
 // at each of `moments` (ascending, ms after the press).
-async function compareShow(tab, url, moments, scale, what) {
+async function compareShow(tab, url, moments, scale, what, signSize = [674, 51]) {
   let { pressedAt, now } = await loadPressed(tab, url, what);
   if (pressedAt === null) return;
   for (const m of moments) {
     await tab.advance(pressedAt + m.at - now);
     now = await tab.evaluate("performance.now()");
-    const picture = await signAfterFrame(tab);
+    const picture = await signAfterFrame(tab, ...signSize);
     samePicture(picture, exportPicture(m.at, scale), `${what}, ${m.at} ms after the press`);
     const labels = await tab.evaluate(readLabels);
     const lit = highlighted(labels);
@@ -168,6 +169,28 @@ async function compareShow(tab, url, moments, scale, what) {
 function noErrors(tab, what) {
   check(tab.errors.length === 0, `${what}: the console reported\n  ${tab.errors.join("\n  ")}`);
 }
+
+// Where the window puts the sign, "Пуск" and the labels, in pixels of its client area.
+const windowLayout = {
+  sign: { x: 0, y: 0, w: 674, h: 51 },
+  start: { x: 512, y: 80, w: 75, h: 25 },
+  labels: Array.from({ length: 19 }, (_, i) =>
+    ({ x: i < 10 ? 0 : 216, y: 64 + 24 * (i < 10 ? i : i - 10), w: 209, h: 20 })),
+};
+
+// The page's layout in CSS pixels, and the font size of every text a reader reads.
+const readLayout = `(() => {
+  const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height }; };
+  const labels = Array.from(document.querySelectorAll("#labels button"));
+  const start = document.getElementById("start");
+  return { sign: box(document.getElementById("sign")), start: box(start), labels: labels.map(box),
+    fonts: [start, ...labels].map((e) => parseFloat(getComputedStyle(e).fontSize)),
+    wordsFonts: Array.from(document.querySelectorAll("#words label, #words input, #words button"),
+      (e) => parseFloat(getComputedStyle(e).fontSize)),
+    scrollWidth: document.documentElement.scrollWidth };
+})()`;
+
+const overlap = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 
 // The captions as the core's table has them for every front end.
 function windowCaptions() {
@@ -189,7 +212,8 @@ async function opensLikeTheWindow(browser) {
   check(labels[1].computed === "rgb(200, 208, 220)", `label 2 opens light grey-blue, not ${labels[1].computed}`);
   check(await tab.evaluate("document.activeElement.id") === "start", "\"Пуск\" has the focus");
   check(await tab.evaluate("document.getElementById('start').textContent") === "Пуск", "the button's caption");
-  check(await tab.evaluate("document.querySelectorAll('ol#labels > li').length") === 19, "the labels are one list");
+  check(await tab.evaluate("document.querySelectorAll('ol#labels > li > button[type=button]').length") === 19,
+    "the labels are one list of buttons");
   const sign = await signAfterFrame(tab);
   check(sign.rgb.every((v) => v === 0), "the sign opens black");
   // Nothing moves before the press.
@@ -233,21 +257,68 @@ async function sharpAtAnyScale(ticks) {
     noErrors(tab, "devicePixelRatio 2");
   });
 
+  // Narrower than the window the sign takes the width: 337 CSS pixels at
+  // two device pixels each are the window's 674 pixels, exactly.
+  const narrowMoments = [momentNear(ticks, 4500), momentNear(ticks, 47000)];
+  await withScale(2, async (browser) => {
+    const tab = await browser.newPage({ width: 337, height: 700 });
+    await compareShow(tab, `${pageUrl}?play`, narrowMoments, 1, "337 px at devicePixelRatio 2", [337, 25.5]);
+    noErrors(tab, "337 px at devicePixelRatio 2");
+  });
+
   // A phone 360 CSS pixels wide at three device pixels each, and a
-  // fractional ratio.
+  // fractional ratio: the LEDs stay sharp, the text stays legible.
   for (const [width, dpr] of [[360, 3], [500, 1.5]]) await withScale(dpr, async (browser) => {
+    const what = `${width} px at ${dpr}`;
     const phone = await browser.newPage({ width, height: 640 });
-    const { pressedAt, now } = await loadPressed(phone, `${pageUrl}?play`, `${width} px at ${dpr}`);
+    const { pressedAt, now } = await loadPressed(phone, `${pageUrl}?play`, what);
     await phone.advance(pressedAt + momentNear(ticks, 9000).at - now);
-    const form = await phone.evaluate("document.getElementById('form').getBoundingClientRect().toJSON()");
-    check(form.width <= width && form.width > width - 2, `${width} px wide: the page scales to ${form.width} px`);
     const sign = await phone.evaluate(`(() => { const c = document.getElementById("sign");
       const r = c.getBoundingClientRect(); return { w: c.width, h: c.height, cssW: r.width, cssH: r.height }; })()`);
+    check(sign.cssW === width && Math.abs(sign.cssH - width * 51 / 674) < 0.01,
+      `${what}: the sign is ${sign.cssW} x ${sign.cssH} CSS pixels, not the width in the window's proportions`);
     check(Math.abs(sign.w - sign.cssW * dpr) < 1 && Math.abs(sign.h - sign.cssH * dpr) < 1,
-      `${width} px at ${dpr}: the sign's canvas has ${sign.w} x ${sign.h} pixels for ${sign.cssW * dpr} x ${sign.cssH * dpr} on the screen`);
-    onlyRedAndBlack(await signAfterFrame(phone, sign.cssW, sign.cssH), `${width} px at ${dpr}`);
-    noErrors(phone, `${width} px at ${dpr}`);
+      `${what}: the sign's canvas has ${sign.w} x ${sign.h} pixels for ${sign.cssW * dpr} x ${sign.cssH * dpr} on the screen`);
+    onlyRedAndBlack(await signAfterFrame(phone, sign.cssW, sign.cssH), what);
+    legibleList(await phone.evaluate(readLayout), width, what);
+    noErrors(phone, what);
   });
+}
+
+// Below the window's width: "Пуск" and the labels follow the sign, each
+// whole on the screen, in reading order, none over another, at 12 CSS
+// pixels or more; nothing reaches past the right edge.
+function legibleList(layout, width, what) {
+  const small = [...layout.fonts, ...layout.wordsFonts].filter((f) => f < 12);
+  check(small.length === 0, `${what}: text of ${small.join(", ")} px, under 12`);
+  check(layout.scrollWidth <= width, `${what}: the page is ${layout.scrollWidth} px wide on a ${width}-px screen`);
+  const boxes = [layout.start, ...layout.labels];
+  boxes.forEach((b, i) => {
+    check(b.x >= 0 && b.x + b.w <= width && b.y >= layout.sign.y + layout.sign.h,
+      `${what}: ${i ? `label ${i}` : "Пуск"} at ${JSON.stringify(b)}, not below the sign and on the screen`);
+    if (i > 0) {
+      const p = boxes[i - 1];
+      check(b.y > p.y || (b.y === p.y && b.x > p.x), `${what}: ${i ? `label ${i}` : "Пуск"} comes before what precedes it`);
+    }
+    boxes.slice(0, i).forEach((o, j) => check(!overlap(b, o), `${what}: boxes ${j} and ${i} overlap`));
+  });
+}
+
+// At the window's width and wider the page is the window, pixel for pixel.
+async function exactWhereTheWindowFits(browser) {
+  for (const width of [674, 1000]) {
+    const tab = await browser.newPage({ width, height: 400 });
+    await loadReady(tab, pageUrl);
+    const layout = await tab.evaluate(readLayout);
+    const same = (a, b) => a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
+    check(same(layout.sign, windowLayout.sign), `${width} px: the sign at ${JSON.stringify(layout.sign)}`);
+    check(same(layout.start, windowLayout.start), `${width} px: "Пуск" at ${JSON.stringify(layout.start)}`);
+    layout.labels.forEach((b, i) =>
+      check(same(b, windowLayout.labels[i]), `${width} px: label ${i + 1} at ${JSON.stringify(b)}`));
+    check(layout.fonts.every((f) => f === 13), `${width} px: fonts of ${layout.fonts} px, not the window's 13`);
+    noErrors(tab, `${width} px`);
+    await tab.close();
+  }
 }
 
 async function fromAStaticServer(browser, ticks) {
@@ -342,7 +413,7 @@ async function navigates(browser, ticks) {
   since = await tab.evaluate(currentSince(12));
   await tab.advance(since + x12 - await tab.evaluate("performance.now()"));
   await expectEffectAt(tab, 12, x12, "<-");
-  check(/^Эффект 12 · [0-9]+,[0-9] с$/.test(await tab.evaluate("document.querySelectorAll('#labels li')[11].title")),
+  check(/^Эффект 12 · [0-9]+,[0-9] с$/.test(await tab.evaluate("document.querySelectorAll('#labels button')[11].title")),
     "label 12's tooltip");
   noErrors(tab, "navigation");
   await tab.close();
@@ -377,9 +448,68 @@ async function ownWords(browser) {
   }
   const search = new URLSearchParams(await tab.evaluate("location.search"));
   check(search.get("text") === next || pageUrl.startsWith("file:"), `the address keeps the words: ${search}`);
-  check(/^Эффект 1 · 0,[0-9] с$/.test(await tab.evaluate("document.querySelectorAll('#labels li')[0].title")),
+  check(/^Эффект 1 · 0,[0-9] с$/.test(await tab.evaluate("document.querySelectorAll('#labels button')[0].title")),
     "label 1's tooltip follows the words");
   noErrors(tab, "own words");
+  await tab.close();
+}
+
+const labelIndex = `Array.from(document.querySelectorAll("#labels button")).indexOf(document.activeElement) + 1`;
+
+// Tab goes from "Пуск" through the labels, the focused one shows it, Enter
+// and Space play it; every label is a button that a screen reader names by
+// its caption and describes by its tooltip. A click before the show is
+// ready plays once it is.
+async function keyboard(browser, ticks) {
+  const tab = await browser.newPage();
+  await tab.addInitScript(`${recordCurrent}
+    document.addEventListener("DOMContentLoaded", () => {
+      window.__early = performance.getEntriesByName("runline-first-picture").length === 0;
+      document.querySelectorAll("#labels button")[4].click();
+    });`);
+  await loadReady(tab, pageUrl);
+  check(await tab.evaluate("window.__early") === true, "the early click came after the show was ready");
+  let since = await tab.evaluate(currentSince(5));
+  if (check(since !== null, "a click on label 5 before the show was ready was lost")) {
+    const x5 = intoEffect(ticks, 5, 700);
+    await tab.advance(since + x5 - await tab.evaluate("performance.now()"));
+    await expectEffectAt(tab, 5, x5, "a click before the show was ready");
+  }
+
+  await tab.evaluate("document.getElementById('start').focus()");
+  for (let k = 1; k <= 19; ++k) {
+    await key(tab, "Tab", "Tab", 9);
+    check(await tab.evaluate(labelIndex) === k, `Tab number ${k} reached label ${await tab.evaluate(labelIndex)}`);
+  }
+  check(await tab.evaluate(`(() => { const b = document.activeElement;
+    return b.matches(":focus-visible") && getComputedStyle(b).outlineStyle; })()`) === "dotted",
+    "the focused label shows the focus");
+  await tab.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Tab", code: "Tab", windowsVirtualKeyCode: 9, modifiers: 8 });
+  await tab.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Tab", code: "Tab", windowsVirtualKeyCode: 9, modifiers: 8 });
+  check(await tab.evaluate(labelIndex) === 18, "Shift+Tab goes back to label 18");
+
+  for (const [name, code, keyCode, text, label] of [["Enter", "Enter", 13, "\r", 18], [" ", "Space", 32, " ", 6]]) {
+    await tab.evaluate(`document.querySelectorAll("#labels button")[${label - 1}].focus()`);
+    for (const type of ["keyDown", "keyUp"]) {
+      await tab.send("Input.dispatchKeyEvent", { type, key: name, code, windowsVirtualKeyCode: keyCode, text: type === "keyDown" ? text : undefined });
+    }
+    since = await tab.evaluate(currentSince(label));
+    if (!check(since !== null, `${code} on label ${label} played nothing`)) continue;
+    const x = intoEffect(ticks, label, 300);
+    await tab.advance(since + x - await tab.evaluate("performance.now()"));
+    await expectEffectAt(tab, label, x, `${code} on label ${label}`);
+  }
+
+  await tab.send("Accessibility.enable");
+  const { nodes } = await tab.send("Accessibility.getFullAXTree");
+  const buttons = nodes.filter((n) => n.role?.value === "button" && /^Эффект/.test(n.description?.value || ""));
+  const captions = windowCaptions().map((c) => c.trim());
+  check(buttons.length === 19, `${buttons.length} labels are buttons with a description`);
+  buttons.forEach((b, i) => {
+    check(b.name?.value.trim() === captions[i] && new RegExp(`^Эффект ${i + 1} · [0-9]+,[0-9] с$`).test(b.description.value),
+      `label ${i + 1}: a button named "${b.name?.value}", described "${b.description.value}"`);
+  });
+  noErrors(tab, "the keyboard");
   await tab.close();
 }
 
@@ -390,6 +520,8 @@ try {
   await playsTheShow(browser, ticks);
   await navigates(browser, ticks);
   await ownWords(browser);
+  await keyboard(browser, ticks);
+  await exactWhereTheWindowFits(browser);
   await sharpAtAnyScale(ticks);
   await fromAStaticServer(browser, ticks);
 } catch (e) {

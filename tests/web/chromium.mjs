@@ -6,21 +6,21 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
 
-const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
+export const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 
 // Without the networking switches Chromium keeps calling home, which a closed
 // network answers with a flood of refused connections.
-const flags = [
+export const chromiumFlags = [
   "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
   "--disable-background-networking", "--disable-component-update", "--disable-sync",
   "--disable-extensions", "--disable-default-apps", "--mute-audio", "--hide-scrollbars",
-  "--remote-debugging-pipe",
 ];
 
 export class Chromium {
   static async launch(extraFlags = []) {
     const profile = mkdtempSync(join(tmpdir(), "runline-chromium-"));
-    const child = spawn(chromiumPath, [...flags, ...extraFlags, `--user-data-dir=${profile}`, "about:blank"], {
+    const args = [...chromiumFlags, "--remote-debugging-pipe", ...extraFlags, `--user-data-dir=${profile}`, "about:blank"];
+    const child = spawn(chromiumPath, args, {
       stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"],
     });
     const browser = new Chromium(child, profile);
@@ -260,7 +260,7 @@ export const recordCurrent = `
   new MutationObserver((records) => {
     for (const r of records) {
       if (r.target.getAttribute("aria-current") === "true") {
-        const label = Array.from(r.target.parentNode.children).indexOf(r.target) + 1;
+        const label = Array.from(document.querySelectorAll("#labels button")).indexOf(r.target) + 1;
         window.__current.push({ label, t: performance.now() });
       }
     }

@@ -59,7 +59,7 @@ TEST(Form1, LayoutAndCaptionsAsDesigned) {
   for (int k = 1; k <= kLabelCount; ++k) {
     EXPECT_TRUE(form.StaticText[k]->text().startsWith(' ')) << k;
     EXPECT_EQ(form.StaticText[k]->frameShadow(), QFrame::Sunken) << k;
-    EXPECT_EQ(form.StaticText[k]->focusPolicy(), Qt::NoFocus) << k;
+    EXPECT_EQ(form.StaticText[k]->focusPolicy(), Qt::TabFocus) << k << ": Tab reaches it, a click does not";
   }
   EXPECT_EQ(form.Image1->Picture().pixel(300, 20) & 0xFFFFFF, 0u) << "the sign opens black";
   EXPECT_FALSE(form.player().TimerEnabled());

@@ -2,11 +2,15 @@
 // the arrows jump between effects, P and the Pause key pause and resume.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QTest>
 #include <chrono>
 
 #include "app/moments.h"
+#include "app/phrases.h"
 #include "matrix/canvas.h"
 #include "window/form1.h"
 
@@ -48,13 +52,112 @@ void ExpectShowing(TForm1& form, const ShowSnapshot& snap) {
 
 TEST(Navigation, LabelsOfferAClickWithTheEffectsLength) {
   TForm1 form;
+  EXPECT_TRUE(form.StaticText[7]->toolTip().isEmpty()) << "the lengths wait until the window is on screen";
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.StaticText[19]->toolTip().isEmpty(); }, 2000));
   EXPECT_EQ(form.StaticText[7]->toolTip(), QString("Эффект 7 · 5,4 с"));
   EXPECT_EQ(form.StaticText[1]->toolTip(), QString("Эффект 1 · 3,5 с")) << "3480 ms";
   EXPECT_EQ(form.StaticText[19]->toolTip(), QString("Эффект 19 · 2,0 с"));
   for (int k = 1; k <= kLabelCount; ++k) {
     EXPECT_EQ(form.StaticText[k]->cursor().shape(), Qt::PointingHandCursor) << k;
     EXPECT_EQ(form.StaticText[k]->text(), form.StaticText[k]->text().trimmed().prepend(' ')) << k;
+    EXPECT_EQ(form.StaticText[k]->accessibleDescription(), form.StaticText[k]->toolTip()) << k;
   }
+
+  // A screen reader sees a button named by its caption and described by its
+  // tooltip, and pressing it plays the effect.
+  QAccessibleInterface* label = QAccessible::queryAccessibleInterface(form.StaticText[9]);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->role(), QAccessible::Button);
+  EXPECT_EQ(label->text(QAccessible::Name), QString("Набегающая фраза"));
+  EXPECT_EQ(label->text(QAccessible::Description), QString("Эффект 9 · 4,1 с"));
+  ASSERT_NE(label->actionInterface(), nullptr);
+  label->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ExpectShowing(form, SnapshotOfEffect(9));
+}
+
+TEST(Navigation, TheTipsFollowTheWordsGivenBeforeOrAfterTheWindowShows) {
+  TForm1 form;
+  form.UseWords(PhrasesOfMessage("Да"));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.StaticText[1]->toolTip().isEmpty(); }, 2000));
+  const QString shortWords = form.StaticText[1]->toolTip();
+  EXPECT_NE(shortWords, QString("Эффект 1 · 3,5 с"));
+
+  form.UseWords(PhrasesOfMessage("Длинные слова"));
+  EXPECT_NE(form.StaticText[1]->toolTip(), shortWords);
+  for (int k = 1; k <= kLabelCount; ++k) {
+    EXPECT_EQ(form.StaticText[k]->toolTip(), QString::fromStdString(form.player().Tip(k))) << k;
+    EXPECT_EQ(form.StaticText[k]->accessibleDescription(), form.StaticText[k]->toolTip()) << k;
+  }
+}
+
+// The window on screen and active, so that the focus moves as with a person at it.
+void ShowActive(TForm1& form) {
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+TEST(Navigation, TabReachesTheLabelsAfterPuskAndEnterOrSpacePlaysOne) {
+  TForm1 form;
+  ShowActive(form);
+  ASSERT_EQ(form.focusWidget(), form.Button2);
+  for (int k = 1; k <= kLabelCount; ++k) {
+    QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(form.focusWidget(), form.StaticText[k]) << "Tab number " << k;
+  }
+  QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), form.Button2) << "and round to \"Пуск\"";
+  QTest::keyClick(form.focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(form.focusWidget(), form.StaticText[19]);
+
+  const struct {
+    Qt::Key key;
+    int label;
+  } presses[] = {{Qt::Key_Return, 12}, {Qt::Key_Enter, 4}, {Qt::Key_Space, 7}};
+  for (const auto& press : presses) {
+    form.StaticText[press.label]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.StaticText[press.label], press.key);
+    ExpectShowing(form, SnapshotOfEffect(press.label));
+    EXPECT_EQ(form.focusWidget(), form.StaticText[press.label]) << "the focus stays on the label";
+  }
+
+  // A held Space plays the effect once, not again with every repeat.
+  const auto due = form.player().NextDeadline();
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
+  QApplication::sendEvent(form.StaticText[7], &repeat);
+  EXPECT_EQ(form.player().NextDeadline(), due);
+
+  // The arrows and P work from a label as from the button.
+  QTest::keyClick(form.StaticText[7], Qt::Key_Right);
+  ExpectShowing(form, SnapshotOfEffect(8));
+  QTest::keyClick(form.StaticText[7], Qt::Key_P);
+  EXPECT_TRUE(form.Paused());
+}
+
+TEST(Navigation, ALabelLooksAsAPlainOneUnlessItHasTheFocus) {
+  TForm1 form;
+  QTest::mouseClick(form.StaticText[4], Qt::LeftButton);  // one label lit, one grey-blue, the rest plain
+  ShowActive(form);
+  for (int k = 1; k <= kLabelCount; ++k) {
+    const TStaticText& label = *form.StaticText[k];
+    QLabel plain(label.text(), &form);
+    plain.setGeometry(label.geometry());
+    plain.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    plain.setLineWidth(1);
+    plain.setAutoFillBackground(true);
+    plain.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    plain.setPalette(label.palette());
+    EXPECT_EQ(form.StaticText[k]->grab().toImage(), plain.grab().toImage()) << "label " << k;
+  }
+
+  const QImage before = form.StaticText[4]->grab().toImage();
+  form.StaticText[4]->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(form.StaticText[4]->hasFocus());
+  EXPECT_NE(form.StaticText[4]->grab().toImage(), before) << "the focus shows";
+  form.Button2->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(form.StaticText[4]->grab().toImage(), before) << "and goes with it";
 }
 
 TEST(Navigation, AClickOnALabelPlaysTheShowFromThatEffect) {
