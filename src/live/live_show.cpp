@@ -1,0 +1,92 @@
+#include "live/live_show.h"
+
+#include <time.h>
+
+#include <cerrno>
+
+#include "app/moments.h"
+#include "app/player.h"
+
+namespace runline::live {
+
+namespace {
+
+using Clock = Player::Clock;
+
+// Sleeps until `when` on the steady clock; returns early on a signal.
+void SleepUntil(Clock::time_point when) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+  timespec at{};
+  at.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  at.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+}
+
+std::chrono::milliseconds Ms(std::int64_t ms) { return std::chrono::milliseconds(ms); }
+
+}  // namespace
+
+void PlayLive(const LiveShowOptions& o, LiveSender& sender, const std::atomic<bool>& stop) {
+  Player player;
+  Clock::time_point lastDue{};
+  player.observer = [&](Clock::time_point due, Clock::time_point) { lastDue = due; };
+  std::uint64_t sent = 0;
+  auto showPicture = [&] {
+    if (player.PictureCount() == sent) return;
+    sent = player.PictureCount();
+    sender.Show(player.Picture());
+  };
+  // The hand-over plays the show once on the virtual clock the first time:
+  // done before the clock starts, so that the first tick is not late.
+  if (o.effects) SnapshotOfEffect(o.effects->first);
+
+  Clock::time_point start = Clock::now();
+  for (;;) {
+    std::size_t nextPress = 0;
+    std::optional<Clock::time_point> end;
+    if (o.effects) {
+      player.PlayEffect(o.effects->first, start);
+      if (o.effects->second < kLabelCount) {
+        end = start + Ms(SpanOfEffect(o.effects->second).endMs - SpanOfEffect(o.effects->first).startMs);
+      }
+    } else {
+      player.Press(start);
+      nextPress = 1;
+    }
+    showPicture();
+
+    while (!stop) {
+      const bool pressesLeft = nextPress < o.presses.size();
+      const bool over = player.show().Step > kLastState;
+      if (!end && !pressesLeft && over) end = lastDue + kFinalHold;
+      // What comes next: a tick (the show's idle ticks after its end change
+      // nothing and are left out), a press or the end. A tick due at the
+      // moment of a press runs first; one due at the end is the next
+      // effect's and is not run.
+      std::optional<Clock::time_point> tick = over ? std::nullopt : player.NextWake();
+      if (tick && end && player.NextDeadline() >= *end) tick.reset();
+      const std::optional<Clock::time_point> press =
+          pressesLeft ? std::optional(start + Ms(o.presses[nextPress])) : std::nullopt;
+      if (tick && (!press || *tick <= *press) && (!end || *tick < *end)) {
+        SleepUntil(*tick);
+        if (player.Fire(Clock::now())) showPicture();
+      } else if (press && (!end || *press < *end)) {
+        SleepUntil(*press);
+        if (Clock::now() < *press) continue;  // woken by a signal
+        player.Press(*press);                 // at its own moment: a late wake-up does not shift the show
+        ++nextPress;
+        showPicture();
+      } else if (end) {
+        SleepUntil(*end);
+        if (Clock::now() < *end) continue;
+        break;
+      } else {
+        return;  // nothing can happen any more
+      }
+    }
+    if (stop || !o.loop) return;
+    start = *end;
+  }
+}
+
+}  // namespace runline::live
