@@ -13,6 +13,9 @@ inline constexpr std::string_view kCaption = "Демонстрация эффе�
 // Added to the caption while the show is paused: the layout stays as it is.
 inline constexpr std::string_view kPausedSuffix = " — пауза";
 inline constexpr std::string_view kStartCaption = "Пуск";
+// Added to the caption when the sign's mirror on an LED controller fails,
+// followed by the controller and the reason.
+inline constexpr std::string_view kSendFailedSuffix = " — не отправлено: ";
 
 // Label k's caption, k from 1 (index 0 unused). "Уходяшая" is spelled with ш.
 inline constexpr std::array<std::string_view, kLabelCount + 1> kLabelCaptions = {

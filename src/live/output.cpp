@@ -121,7 +121,8 @@ void LiveSender::Run() {
     sentAt = Clock::now();
     if (!reported && output_->link().DroppedPackets() > 0) {
       reported = true;
-      if (onFirstFailure) onFirstFailure(output_->FailureReport().front());
+      const int error = output_->link().Failures().front().error;
+      if (onFirstFailure) onFirstFailure(output_->target().Describe() + ": " + FailureText(error));
     }
   };
 

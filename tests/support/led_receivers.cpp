@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 
 namespace runline::testing {
@@ -215,6 +217,58 @@ bool E131Decoder::Take(std::span<const std::uint8_t> d) {
   std::memcpy(channels_.data() + from, p + 126, expected);
   nextUniverse_ = (u + 1) % universes_;
   return u + 1 == universes_;
+}
+
+std::vector<TimedPicture> TraceChanges(const std::string& trace) {
+  std::vector<TimedPicture> pictures;
+  std::istringstream in(trace);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string n, t, step, interval, labels, hex;
+    fields >> n >> t >> step >> interval >> labels >> hex;
+    if (hex.size() != 192) throw std::runtime_error("not a trace line: " + line);
+    TimedPicture p;
+    p.t = std::stod(t);
+    for (std::size_t i = 0; i < 96; ++i)
+      p.frame[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    pictures.push_back(p);
+  }
+  return Changes(pictures);
+}
+
+std::vector<TimedPicture> Changes(const std::vector<TimedPicture>& pictures) {
+  std::vector<TimedPicture> changes;
+  for (const TimedPicture& p : pictures) {
+    if (changes.empty() || changes.back().frame != p.frame) changes.push_back(p);
+  }
+  return changes;
+}
+
+std::string ComparePictures(const std::vector<TimedPicture>& received,
+                            const std::vector<TimedPicture>& expected, double toleranceMs, double prefix) {
+  if (received.empty() || expected.empty()) return "no pictures";
+  std::size_t due = expected.size();
+  if (prefix >= 0) {
+    due = 0;
+    while (due < expected.size() && expected[due].t <= prefix) ++due;
+  }
+  if (received.size() < due || (prefix < 0 && received.size() != expected.size())) {
+    return std::to_string(received.size()) + " pictures received, " + std::to_string(due) + " expected";
+  }
+  const std::size_t n = std::min(received.size(), expected.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const double got = received[i].t, want = expected[i].t;
+    if (received[i].frame != expected[i].frame) {
+      return "picture " + std::to_string(i) + " (due at " + std::to_string(want) + " ms) differs";
+    }
+    if (std::abs(got - want) > toleranceMs) {
+      return "picture " + std::to_string(i) + " came at " + std::to_string(got) + " ms, due at " +
+             std::to_string(want) + " ms";
+    }
+  }
+  return "";
 }
 
 std::vector<std::array<int, 2>> WalkStrip(const StripWiring& w) {

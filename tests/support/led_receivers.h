@@ -115,6 +115,28 @@ class E131Decoder {
   std::vector<std::string> faults_;
 };
 
+// A picture and when it appeared, in ms.
+struct TimedPicture {
+  double t = 0;
+  std::array<std::uint8_t, 96> frame{};
+};
+
+// The pictures of runline-export's trace, each where it differs from the
+// one before (the first as it comes): what a controller should show, when.
+std::vector<TimedPicture> TraceChanges(const std::string& trace);
+
+// The same for pictures received: a picture sent again is left out.
+std::vector<TimedPicture> Changes(const std::vector<TimedPicture>& pictures);
+
+// Compares pictures received with the expected ones: the same pictures in
+// the same order, each within `toleranceMs` of its time. Empty when they
+// agree, else the first difference.
+// With `prefix`, the received may stop early (a show cut short), but not
+// before the expected pictures up to `prefix` ms.
+std::string ComparePictures(const std::vector<TimedPicture>& received,
+                            const std::vector<TimedPicture>& expected, double toleranceMs,
+                            double prefix = -1);
+
 // How the strip runs over the sign, as a person wiring it would say it.
 struct StripWiring {
   bool columns = false;     // up and down the columns rather than along the rows
