@@ -36,18 +36,20 @@ void PlayLive(const LiveShowOptions& o, LiveSender& sender, const std::atomic<bo
     sent = player.PictureCount();
     sender.Show(player.Picture());
   };
-  // The hand-over plays the show once on the virtual clock the first time:
-  // done before the clock starts, so that the first tick is not late.
-  if (o.effects) SnapshotOfEffect(o.effects->first);
-
   Clock::time_point start = Clock::now();
+  if (o.phrases) player.UsePhrases(*o.phrases, start);
+  // The hand-over plays the show on the virtual clock up to the effect's
+  // moment: done before the clock starts, so that the first tick is not late.
+  std::optional<ShowSnapshot> snapshot;
+  if (o.effects) snapshot = SnapshotOfEffect(o.effects->first, &player.Phrases());
+  start = Clock::now();
   for (;;) {
     std::size_t nextPress = 0;
     std::optional<Clock::time_point> end;
     if (o.effects) {
-      player.PlayEffect(o.effects->first, start);
+      player.PlayFrom(*snapshot, start);
       if (o.effects->second < kLabelCount) {
-        end = start + Ms(SpanOfEffect(o.effects->second).endMs - SpanOfEffect(o.effects->first).startMs);
+        end = start + Ms(SpanOfEffect(o.effects->second, &player.Phrases()).endMs - snapshot->atMs);
       }
     } else {
       player.Press(start);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/phrases.h"
 #include "live/output.h"
 
 namespace runline::live {
@@ -20,6 +21,8 @@ struct LiveShowOptions {
   std::optional<std::pair<int, int>> effects;
   // Start again once the show is over, until stopped.
   bool loop = false;
+  // The words on the sign; null: the built-in phrases.
+  const ShowPhrases* phrases = nullptr;
 };
 
 // How long the last picture of the show stands before the run ends or
