@@ -177,14 +177,13 @@ int PlayLive(const ExportOptions& o) {
               << "; Ctrl+C stops\n";
   }
 
-  live::LiveSender sender(std::move(output));
   live::LiveShowOptions show;
   show.presses = o.presses;
   if (o.effects) show.effects = std::pair(o.effects->first, o.effects->last);
   show.loop = o.loop;
-  live::PlayLive(show, sender, stopRequested);
-  sender.Stop();
-  const std::vector<std::string> failures = sender.output().FailureReport();
+  live::PlayLive(show, *output, stopRequested);
+  output->Terminate();
+  const std::vector<std::string> failures = output->FailureReport();
   for (const std::string& line : failures) std::cerr << "runline-export: " << line << '\n';
   return failures.empty() ? 0 : 1;
 }

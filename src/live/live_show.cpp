@@ -26,7 +26,7 @@ std::chrono::milliseconds Ms(std::int64_t ms) { return std::chrono::milliseconds
 
 }  // namespace
 
-void PlayLive(const LiveShowOptions& o, LiveSender& sender, const std::atomic<bool>& stop) {
+void PlayLive(const LiveShowOptions& o, LiveOutput& output, const std::atomic<bool>& stop) {
   Player player;
   Clock::time_point lastDue{};
   player.observer = [&](Clock::time_point due, Clock::time_point) { lastDue = due; };
@@ -34,7 +34,7 @@ void PlayLive(const LiveShowOptions& o, LiveSender& sender, const std::atomic<bo
   auto showPicture = [&] {
     if (player.PictureCount() == sent) return;
     sent = player.PictureCount();
-    sender.Show(player.Picture());
+    output.Send(player.Picture());
   };
   Clock::time_point start = Clock::now();
   if (o.phrases) player.UsePhrases(*o.phrases, start);
@@ -43,10 +43,12 @@ void PlayLive(const LiveShowOptions& o, LiveSender& sender, const std::atomic<bo
   std::optional<ShowSnapshot> snapshot;
   if (o.effects) snapshot = SnapshotOfEffect(o.effects->first, &player.Phrases());
   start = Clock::now();
+
   for (;;) {
     std::size_t nextPress = 0;
     std::optional<Clock::time_point> end;
     if (o.effects) {
+      nextPress = o.presses.size();  // the effects' span has no presses
       player.PlayFrom(*snapshot, start);
       if (o.effects->second < kLabelCount) {
         end = start + Ms(SpanOfEffect(o.effects->second, &player.Phrases()).endMs - snapshot->atMs);
@@ -64,27 +66,46 @@ void PlayLive(const LiveShowOptions& o, LiveSender& sender, const std::atomic<bo
       // What comes next: a tick (the show's idle ticks after its end change
       // nothing and are left out), a press or the end. A tick due at the
       // moment of a press runs first; one due at the end is the next
-      // effect's and is not run.
+      // effect's and is not run. Meanwhile the picture that stands may be
+      // due again.
       std::optional<Clock::time_point> tick = over ? std::nullopt : player.NextWake();
       if (tick && end && player.NextDeadline() >= *end) tick.reset();
       const std::optional<Clock::time_point> press =
           pressesLeft ? std::optional(start + Ms(o.presses[nextPress])) : std::nullopt;
+      enum class Next { kTick, kPress, kEnd } next;
+      Clock::time_point at;
       if (tick && (!press || *tick <= *press) && (!end || *tick < *end)) {
-        SleepUntil(*tick);
-        if (player.Fire(Clock::now())) showPicture();
+        next = Next::kTick;
+        at = *tick;
       } else if (press && (!end || *press < *end)) {
-        SleepUntil(*press);
-        if (Clock::now() < *press) continue;  // woken by a signal
-        player.Press(*press);                 // at its own moment: a late wake-up does not shift the show
-        ++nextPress;
-        showPicture();
+        next = Next::kPress;
+        at = *press;
       } else if (end) {
-        SleepUntil(*end);
-        if (Clock::now() < *end) continue;
-        break;
+        next = Next::kEnd;
+        at = *end;
       } else {
         return;  // nothing can happen any more
       }
+      if (const auto repeat = output.RepeatDue(); repeat && *repeat < at) {
+        SleepUntil(*repeat);
+        if (Clock::now() >= *repeat) output.Repeat();
+        continue;
+      }
+      SleepUntil(at);
+      if (Clock::now() < at) continue;  // woken by a signal
+      switch (next) {
+        case Next::kTick:
+          if (player.Fire(Clock::now())) showPicture();
+          break;
+        case Next::kPress:
+          player.Press(at);  // at its own moment: a late wake-up does not shift the show
+          ++nextPress;
+          showPicture();
+          break;
+        case Next::kEnd:
+          break;
+      }
+      if (next == Next::kEnd) break;
     }
     if (stop || !o.loop) return;
     start = *end;

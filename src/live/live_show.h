@@ -1,8 +1,8 @@
 // The show in real time on an LED controller, for runline-export --live: a
 // host over the player (app/player.h) whose clock is the machine's steady
-// clock and whose screen is a LiveSender. Every picture the sign shows goes
-// out as it is drawn; the ticks, their catch-up and the presses are the
-// player's, as in the window.
+// clock and whose screen is a LiveOutput, sent to from the same thread, so
+// that a picture goes out as soon as it is drawn. The ticks, their catch-up
+// and the presses are the player's, as in the window.
 #pragma once
 
 #include <atomic>
@@ -32,6 +32,6 @@ inline constexpr std::chrono::milliseconds kFinalHold{2000};
 // Plays until the show is over (its last picture has stood kFinalHold, or
 // the effects' span has passed) or `stop` turns true; with `loop`, again and
 // again until `stop`. A signal that sets `stop` cuts a wait short.
-void PlayLive(const LiveShowOptions& options, LiveSender& sender, const std::atomic<bool>& stop);
+void PlayLive(const LiveShowOptions& options, LiveOutput& output, const std::atomic<bool>& stop);
 
 }  // namespace runline::live

@@ -62,13 +62,36 @@ void LiveOutput::SendPixels(std::span<const std::uint8_t> rgb, bool terminated) 
 
 void LiveOutput::Send(const Frame& frame) {
   last_ = frame;
-  SendPixels(renderer_.Render(frame), false);
+  repeats_ = 0;
+  SendLast();
+}
+
+std::optional<LiveOutput::Clock::time_point> LiveOutput::RepeatDue() const {
+  if (!last_) return std::nullopt;
+  return sentAt_ + (repeats_ < 2 ? kFirstRepeats : kKeepAlive);
+}
+
+void LiveOutput::Repeat() {
+  if (!last_) return;
+  ++repeats_;
+  SendLast();
+}
+
+void LiveOutput::SendLast() {
+  SendPixels(renderer_.Render(*last_), false);
+  sentAt_ = Clock::now();
 }
 
 void LiveOutput::Terminate() {
   if (!e131_ || !last_) return;
   const std::span<const std::uint8_t> rgb = renderer_.Render(*last_);
   for (int i = 0; i < 3; ++i) SendPixels(rgb, true);
+}
+
+std::optional<std::string> LiveOutput::TakeFirstFailure() {
+  if (failureTold_ || link_.Failures().empty()) return std::nullopt;
+  failureTold_ = true;
+  return target_.Describe() + ": " + FailureText(link_.Failures().front().error);
 }
 
 std::vector<std::string> LiveOutput::FailureReport() const {
@@ -111,45 +134,25 @@ void LiveSender::Run() {
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
 
-  Frame shown{};
-  bool showing = false;
-  int repeats = 0;
-  Clock::time_point sentAt{};
-  bool reported = false;
-  auto send = [&] {
-    output_->Send(shown);
-    sentAt = Clock::now();
-    if (!reported && output_->link().DroppedPackets() > 0) {
-      reported = true;
-      const int error = output_->link().Failures().front().error;
-      if (onFirstFailure) onFirstFailure(output_->target().Describe() + ": " + FailureText(error));
-    }
-  };
-
   std::unique_lock lock(mutex_);
   for (;;) {
     if (pending_) {
-      shown = next_;
+      const Frame frame = next_;
       pending_ = false;
-      showing = true;
-      repeats = 0;
       lock.unlock();
-      send();
-      lock.lock();
-      continue;
-    }
-    if (stopping_) break;
-    if (!showing) {
+      output_->Send(frame);
+    } else if (stopping_) {
+      break;
+    } else if (const auto again = output_->RepeatDue()) {
+      if (wake_.wait_until(lock, *again) != std::cv_status::timeout || pending_ || stopping_) continue;
+      lock.unlock();
+      output_->Repeat();
+    } else {
       wake_.wait(lock);
       continue;
     }
-    const Clock::time_point again = sentAt + (repeats < 2 ? kFirstRepeats : kKeepAlive);
-    if (wake_.wait_until(lock, again) == std::cv_status::timeout && !pending_ && !stopping_) {
-      ++repeats;
-      lock.unlock();
-      send();
-      lock.lock();
-    }
+    if (const auto failure = output_->TakeFirstFailure(); failure && onFirstFailure) onFirstFailure(*failure);
+    lock.lock();
   }
   lock.unlock();
   output_->Terminate();

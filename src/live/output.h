@@ -1,12 +1,12 @@
 // The sign on a network LED controller: a picture in, datagrams out.
 //
 //   LiveOutput: renders a picture in the strip's order and sends it in the
-//   target's protocol, at once, from the caller's thread.
-//   LiveSender: the same on a thread of its own, so that a host hands a
-//   picture over and goes on; it also sends the picture that stands again
-//   (100 and 200 ms after it came, then every 800 ms), so that a lost packet
-//   is mended and a controller that leaves its live mode after a quiet
-//   spell keeps showing the sign.
+//   target's protocol, at once, from the caller's thread; the picture that
+//   stands is due again 100 and 200 ms after it came, then every 800 ms, so
+//   that a lost packet is mended and a controller that leaves its live mode
+//   after a quiet spell keeps showing the sign.
+//   LiveSender: the same on a thread of its own, for a host that must never
+//   wait (the window): it hands a picture over and goes on.
 #pragma once
 
 #include <chrono>
@@ -43,11 +43,23 @@ class LiveOutput {
   // (the CID could not be kept), or stays empty.
   LiveOutput(const LiveSettings& settings, std::string& warning);
 
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kFirstRepeats{100};
+  static constexpr std::chrono::milliseconds kKeepAlive{800};
+
+  // A new picture, sent now.
   void Send(const Frame& frame);
+  // When the picture that stands is to be sent again (none before the first).
+  std::optional<Clock::time_point> RepeatDue() const;
+  // Sends it again.
+  void Repeat();
   // E1.31: the last picture three times more, marked stream-terminated, so
   // the controller lets go at once instead of after its time-out. DDP has no
   // such packet.
   void Terminate();
+  // The first time packets could not be sent: a line saying where and why;
+  // afterwards nothing.
+  std::optional<std::string> TakeFirstFailure();
 
   const LiveTarget& target() const { return target_; }
   const UdpLink& link() const { return link_; }
@@ -56,6 +68,7 @@ class LiveOutput {
 
  private:
   void SendPixels(std::span<const std::uint8_t> rgb, bool terminated);
+  void SendLast();
 
   LiveTarget target_;
   PixelRenderer renderer_;
@@ -63,14 +76,13 @@ class LiveOutput {
   std::optional<E131Packetizer> e131_;
   UdpLink link_;
   std::optional<Frame> last_;  // the picture sent last
+  Clock::time_point sentAt_{};
+  int repeats_ = 0;  // of the last picture
+  bool failureTold_ = false;
 };
 
 class LiveSender {
  public:
-  using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kFirstRepeats{100};
-  static constexpr std::chrono::milliseconds kKeepAlive{800};
-
   explicit LiveSender(std::unique_ptr<LiveOutput> output);
   ~LiveSender();
   LiveSender(const LiveSender&) = delete;

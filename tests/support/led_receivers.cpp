@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -258,8 +259,12 @@ std::string ComparePictures(const std::vector<TimedPicture>& received,
     return std::to_string(received.size()) + " pictures received, " + std::to_string(due) + " expected";
   }
   const std::size_t n = std::min(received.size(), expected.size());
+  std::vector<double> offsets;
+  for (std::size_t i = 0; i < n; ++i) offsets.push_back(received[i].t - expected[i].t);
+  std::nth_element(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(n / 2), offsets.end());
+  const double offset = offsets[n / 2];
   for (std::size_t i = 0; i < n; ++i) {
-    const double got = received[i].t, want = expected[i].t;
+    const double got = received[i].t - offset, want = expected[i].t;
     if (received[i].frame != expected[i].frame) {
       return "picture " + std::to_string(i) + " (due at " + std::to_string(want) + " ms) differs";
     }

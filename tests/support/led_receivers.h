@@ -129,8 +129,10 @@ std::vector<TimedPicture> TraceChanges(const std::string& trace);
 std::vector<TimedPicture> Changes(const std::vector<TimedPicture>& pictures);
 
 // Compares pictures received with the expected ones: the same pictures in
-// the same order, each within `toleranceMs` of its time. Empty when they
-// agree, else the first difference.
+// the same order, each within `toleranceMs` of its time. The received
+// times count from any moment: they are moved by the median of their
+// differences to the expected ones, so that a late first arrival does not
+// put all the others out. Empty when they agree, else the first difference.
 // With `prefix`, the received may stop early (a show cut short), but not
 // before the expected pictures up to `prefix` ms.
 std::string ComparePictures(const std::vector<TimedPicture>& received,

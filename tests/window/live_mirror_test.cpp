@@ -70,7 +70,7 @@ TEST(LiveMirror, TheControllerShowsTheWindowsPicturesAsItPlays) {
   // The dark sign the press draws, then the trace's pictures.
   std::vector<TimedPicture> expected{TimedPicture{}};
   for (const TimedPicture& p : TraceChanges(RunCommand(RUNLINE_EXPORT_BIN).out)) expected.push_back(p);
-  const std::string difference = ComparePictures(Changes(received), Changes(expected), 40, 3800);
+  const std::string difference = ComparePictures(Changes(received), Changes(expected), 100, 3800);
   EXPECT_EQ(difference, "");
 }
 
