@@ -23,9 +23,12 @@ std::size_t Get32(const std::uint8_t* p) { return Get16(p) << 16 | Get16(p + 2);
 UdpCapture::UdpCapture(std::uint16_t port, const char* group) {
   fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-  // A receive buffer that holds a burst while the thread is not scheduled.
+  // A receive buffer that holds a burst while the thread is not scheduled,
+  // and the kernel's time of arrival with each datagram.
   const int size = 4 << 20;
   ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  const int on = 1;
+  ::setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
@@ -69,17 +72,39 @@ std::vector<CapturedDatagram> UdpCapture::Stop(std::chrono::milliseconds quiet) 
   return std::move(got_);
 }
 
+// The kernel stamps arrivals on the wall clock: taken over to the steady
+// clock, so that a late wake-up of this thread does not count as lateness.
+SteadyTime ArrivalOf(const msghdr& m, SteadyTime now) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&m), c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+    timespec stamp{};
+    std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+    const auto wall = std::chrono::system_clock::now().time_since_epoch();
+    const auto then = std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
+    const auto ago = std::chrono::duration_cast<std::chrono::steady_clock::duration>(wall - then);
+    if (ago >= std::chrono::steady_clock::duration::zero() && ago < std::chrono::seconds(1)) return now - ago;
+  }
+  return now;
+}
+
 void UdpCapture::Run() {
   std::uint8_t buffer[2048];
+  alignas(cmsghdr) char control[256];
   SteadyTime last = std::chrono::steady_clock::now();
   for (;;) {
     pollfd p{fd_, POLLIN, 0};
     const int ready = ::poll(&p, 1, 20);
     const SteadyTime now = std::chrono::steady_clock::now();
     if (ready > 0) {
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      iovec io{buffer, sizeof buffer};
+      msghdr m{};
+      m.msg_iov = &io;
+      m.msg_iovlen = 1;
+      m.msg_control = control;
+      m.msg_controllen = sizeof control;
+      const ssize_t n = ::recvmsg(fd_, &m, MSG_DONTWAIT);
       if (n >= 0) {
-        got_.push_back({now, std::vector<std::uint8_t>(buffer, buffer + n)});
+        got_.push_back({ArrivalOf(m, now), std::vector<std::uint8_t>(buffer, buffer + n)});
         ++count_;
         last = now;
       }
