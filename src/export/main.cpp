@@ -181,6 +181,7 @@ int PlayLive(const ExportOptions& o) {
   show.presses = o.presses;
   if (o.effects) show.effects = std::pair(o.effects->first, o.effects->last);
   show.loop = o.loop;
+  show.phrases = PhrasesOf(o);
   live::PlayLive(show, *output, stopRequested);
   output->Terminate();
   const std::vector<std::string> failures = output->FailureReport();

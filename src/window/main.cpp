@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
-      std::fwrite(runline::live::LayoutOptionsHelp().data(), 1, runline::live::LayoutOptionsHelp().size(), stdout);
+      std::fwrite(runline::live::LayoutOptionsHelp().data(), 1, runline::live::LayoutOptionsHelp().size(),
+                  stdout);
       std::fputs(kUsageEnd, stdout);
       return 0;
     }
