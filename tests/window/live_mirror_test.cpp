@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 
 #include "app/captions.h"
 #include "support/command.h"
@@ -106,6 +109,45 @@ TEST(LiveMirror, AFailureShowsOnceInTheTitleAndTheShowGoesOn) {
   const std::uint64_t pictures = form.player().PictureCount();
   RunFor(200);
   EXPECT_GT(form.player().PictureCount(), pictures);
+}
+
+// runline --send as a person starts it: the dark sign goes out and stands,
+// and SIGTERM (or Ctrl+C) closes the window and the E1.31 stream with it.
+TEST(LiveMirror, RunlineSendEndsItsStreamOnSigterm) {
+  UdpCapture capture;
+  const std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("runline-send-" + std::to_string(getpid()));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::string url = "e131://127.0.0.1:" + std::to_string(capture.Port()) + "?universe=9";
+    execl(RUNLINE_WINDOW_BIN, RUNLINE_WINDOW_BIN, "--send", url.c_str(), "--rows", "8",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Until the window is up and its sign has gone out, then a little longer.
+  for (int i = 0; i < 100 && capture.Count() == 0; ++i) RunFor(50);
+  RunFor(300);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::filesystem::remove_all(config);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  E131Decoder e131(9, 768 * 3);
+  const auto walk = WalkStrip({.rows = 8});
+  int pictures = 0;
+  for (const CapturedDatagram& d : capture.Stop()) {
+    if (!e131.Take(d.bytes)) continue;
+    ++pictures;
+    Frame frame{};
+    std::string fault;
+    EXPECT_TRUE(PixelsToFrame(e131.Pixels(), walk, {255, 0, 0}, frame, fault)) << fault;
+    EXPECT_EQ(frame, Frame{});
+  }
+  EXPECT_GE(pictures, 3);  // at once, then 100 and 200 ms later
+  EXPECT_TRUE(e131.Faults().empty()) << e131.Faults().front();
+  EXPECT_EQ(e131.Terminations(), std::vector<int>(5, 3));
 }
 
 }  // namespace
