@@ -2,8 +2,6 @@
 
 #include <time.h>
 
-#include <cerrno>
-
 #include "app/moments.h"
 #include "app/player.h"
 

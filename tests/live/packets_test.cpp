@@ -94,7 +94,8 @@ TEST(LiveUrl, RefusesWhatDoesNotParseWithOneLineSayingWhy) {
       {"ddp://host/\n", "not a host name"},
   };
   for (const auto& [url, why] : cases) {
-    const std::string error = ErrorOf([&] { ParseLiveUrl(url); });
+    const char* text = url;  // Clang 14 cannot capture a structured binding
+    const std::string error = ErrorOf([text] { ParseLiveUrl(text); });
     EXPECT_NE(error.find(why), std::string::npos) << url << ": " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
@@ -180,7 +181,8 @@ TEST(LiveLayout, RefusesBadValues) {
       {{"--serpentine=yes"}, "takes no value"},
   };
   for (const auto& [args, why] : cases) {
-    const std::string error = ErrorOf([&] { LayoutFrom(args); });
+    const std::vector<std::string>& given = args;
+    const std::string error = ErrorOf([&given] { LayoutFrom(given); });
     EXPECT_NE(error.find(why), std::string::npos) << ::testing::PrintToString(args) << ": " << error;
   }
   PixelLayout l;
