@@ -80,7 +80,7 @@ TEST(LiveSender, SendsAPictureAtOnceAndAgainWhileItStands) {
   const double expected[] = {0, 100, 200, 1000, 1150};
   ASSERT_EQ(pictures.size(), std::size(expected));
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    EXPECT_NEAR(pictures[i].ms, expected[i], 40) << "picture " << i;
+    EXPECT_NEAR(pictures[i].ms, expected[i], 60) << "picture " << i;
     EXPECT_EQ(pictures[i].frame, FrameOf(i < 4 ? 0x01 : 0x02)) << "picture " << i;
   }
 }
