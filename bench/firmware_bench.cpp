@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
   const std::string sim =
       CommandOutput("RUNLINE_SIM_DIR=" + Quoted(dir / "sim") + " " RUNLINE_SOURCE_DIR "/firmware/simulate " +
                     Quoted(bin) + " | grep '^#'");
-  const std::string make = CommandOutput(
-      "make -s -C " RUNLINE_SOURCE_DIR "/firmware/max7219 O=" + Quoted(dir / "example") +
-      " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
+  const std::string make =
+      CommandOutput("make -s -C " RUNLINE_SOURCE_DIR "/firmware/max7219 O=" + Quoted(dir / "example") +
+                    " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
   if (temporary) fs::remove_all(dir);
 
   const long ramTotal = NumberAfter(sim, "# ram_bytes ");

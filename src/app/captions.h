@@ -17,6 +17,9 @@ inline constexpr std::string_view kStartCaption = "Пуск";
 inline constexpr std::string_view kPageDescription =
     "Демонстрация эффектов бегущей строки: табло из 96 × 7 светодиодов и 19 эффектов, "
     "от бегущей строки и волны до взрывов и анимации. Одна страница, работает без сети.";
+// Added to the caption when the sign's mirror on an LED controller fails,
+// followed by the controller and the reason.
+inline constexpr std::string_view kSendFailedSuffix = " — не отправлено: ";
 
 // Label k's caption, k from 1 (index 0 unused). "Уходяшая" is spelled with ш.
 inline constexpr std::array<std::string_view, kLabelCount + 1> kLabelCaptions = {

@@ -1,9 +1,11 @@
 // runline-export: plays the show on the virtual clock and writes it out.
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "export/png.h"
 #include "export/timeline.h"
 #include "export/trace.h"
+#include "live/live_show.h"
+#include "live/output.h"
 
 namespace {
 
@@ -151,7 +155,52 @@ void ExportPacked(const ExportOptions& o, ByteSink& out) {
   out.Write(header ? PackedCHeader(packed) : packed);
 }
 
+// Set by Ctrl+C (SIGINT) and SIGTERM: the live show ends as if it were over.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void OnStopSignal(int) { stopRequested = true; }
+
+// The show in real time on an LED controller, until it is over (or, with
+// --loop, until Ctrl+C). Status 1 when packets could not be sent.
+int PlayLive(const ExportOptions& o) {
+  live::LiveSettings settings;
+  settings.target = *o.live;
+  settings.layout = o.layout;
+  std::string warning;
+  std::unique_ptr<live::LiveOutput> output;
+  try {
+    // The host is resolved here: a name that does not resolve is bad input,
+    // refused before anything is sent.
+    output = std::make_unique<live::LiveOutput>(settings, warning);
+  } catch (const live::LiveError& e) {
+    throw UsageError(e.what());
+  }
+  if (!warning.empty()) std::cerr << "runline-export: " << warning << '\n';
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
+  if (isatty(STDERR_FILENO)) {
+    std::cerr << "runline-export: playing on " << o.live->Describe() << (o.loop ? " again and again" : "")
+              << "; Ctrl+C stops\n";
+  }
+
+  live::LiveShowOptions show;
+  show.presses = o.presses;
+  if (o.effects) show.effects = std::pair(o.effects->first, o.effects->last);
+  show.loop = o.loop;
+  show.phrases = PhrasesOf(o);
+  live::PlayLive(show, *output, stopRequested);
+  output->Terminate();
+  const std::vector<std::string> failures = output->FailureReport();
+  for (const std::string& line : failures) std::cerr << "runline-export: " << line << '\n';
+  return failures.empty() ? 0 : 1;
+}
+
 int Run(const ExportOptions& o) {
+  if (o.live) return PlayLive(o);
   // Opened first, so that a name that can never be written is refused
   // before the show is played.
   Output out(o.output.value_or("-"));

@@ -81,7 +81,18 @@ ShowPhrases ReadPhrasesFile(const std::string& path) {
 ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   ExportOptions o;
   bool pressesGiven = false;
+  // The options that write a file, and those of --live, as given first.
+  std::optional<std::string> fileOption, liveOption;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    try {
+      const std::size_t at = i;
+      if (live::ParseLayoutOption(args, i, o.layout)) {
+        if (!liveOption) liveOption = args[at].substr(0, args[at].find('='));
+        continue;
+      }
+    } catch (const live::LiveError& e) {
+      throw UsageError(e.what());
+    }
     std::string name = args[i];
     std::optional<std::string> inlineValue;
     if (name.rfind("--", 0) == 0) {
@@ -106,6 +117,17 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
         throw UsageError("--format: unknown format " + Quoted(v) + " (" + FormatNames(nullptr, " or ") + ")");
       }
       o.format = *format;
+    } else if (name == "--live") {
+      const std::string url = value();
+      try {
+        o.live = live::ParseLiveUrl(url);
+      } catch (const live::LiveError& e) {
+        throw UsageError("--live: " + std::string(e.what()));
+      }
+    } else if (name == "--loop") {
+      if (inlineValue) throw UsageError("--loop takes no value");
+      o.loop = true;
+      if (!liveOption) liveOption = name;
     } else if (name == "--at") {
       o.at = ParseMs(name, value());
     } else if (name == "--from") {
@@ -142,8 +164,17 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
     if (inlineValue && (name == "--help" || name == "--version")) {
       throw UsageError(name + " takes no value");
     }
+    for (const char* file : {"--format", "--at", "--from", "--to", "--scale", "-o", "--output"}) {
+      if (name == file && !fileOption) fileOption = name;
+    }
   }
   if (o.help || o.version) return o;
+  if (o.live && fileOption) throw UsageError(*fileOption + " writes a file; --live sends the show instead");
+  if (!o.live && liveOption) throw UsageError(*liveOption + " applies to --live only");
+  if (o.live && o.effects && pressesGiven) {
+    throw UsageError("--effect plays the show pressed once at 0; leave out --press-at");
+  }
+  if (o.live) return o;
   const FormatTraits& format = TraitsOf(o.format);
   const std::string formatName = "--format " + std::string(format.name);
   auto onlyFor = [&](bool given, bool FormatTraits::*takes, const char* option) {
@@ -173,8 +204,10 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
 
 std::string ExportUsage() {
   return R"(Usage: runline-export [--format trace|png|gif|c|packed] [--press-at T1,T2,...] [options] [-o FILE]
+       runline-export --live URL [--press-at T1,T2,... | --effect N[-M]] [--loop] [layout options]
 
-Plays the running-line show on a virtual clock, without waiting, and writes it out.
+Plays the running-line show on a virtual clock, without waiting, and writes it out;
+with --live, plays it in real time on a network LED controller.
 Time 0 is the first press of the start button; all times are in milliseconds.
 
 Formats:
@@ -231,6 +264,25 @@ Options:
   -h, --help            show this help
       --version         show the version
 
+On a network LED controller:
+  --live URL            send every picture as the sign shows it, at the show's own
+                        pace, instead of writing a file; the show's last picture
+                        stands 2 s, then the stream ends (E1.31: marked as ended).
+                        URL is one of
+                          ddp://HOST[:PORT]                    DDP, port 4048
+                          e131://HOST[:PORT][?universe=N]      E1.31 (sACN), port
+                                                               5568, universes from
+                                                               N (default 1)
+                          e131://multicast[?universe=N&interface=ADDR]
+                                                               E1.31 to the universes'
+                                                               multicast groups
+                        With --effect, only that span is played, in real time.
+                        170 pixels go in each E1.31 universe; the source's id is
+                        kept in $XDG_CONFIG_HOME/runline (~/.config/runline)
+  --loop                start again after the last picture has stood 2 s, until
+                        Ctrl+C
+)" + std::string(live::LayoutOptionsHelp()) +
+         R"(
 Examples:
   runline-export --press-at 0,30000 -o show.trace
   runline-export --format png --at 2500 --scale 2 -o pause.png
@@ -241,10 +293,13 @@ Examples:
   runline-export --format c -o runline_show.h
   runline-export --format packed -o runline_show.h
   runline-export --format gif --text "С Новым годом!" -o greeting.gif
+  runline-export --live ddp://192.168.1.50 --serpentine --loop
+  runline-export --live e131://192.168.1.50?universe=3 --effect 7 --color FFA000
 
-Exit status: 0 done; 1 the show did not end or the output failed (a full disk,
-a closed pipe, no permission); 2 bad input (an option, or an -o naming a folder
-or a missing folder).
+Exit status: 0 done (or stopped by Ctrl+C); 1 the show did not end, the output
+failed (a full disk, a closed pipe, no permission) or packets could not be sent
+to the controller; 2 bad input (an option, an -o naming a folder or a missing
+folder, a URL or a host that does not resolve).
 )";
 }
 

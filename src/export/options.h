@@ -11,6 +11,8 @@
 #include "app/host.h"
 #include "app/phrases.h"
 #include "export/format.h"
+#include "live/layout.h"
+#include "live/url.h"
 
 namespace runline {
 
@@ -37,6 +39,10 @@ struct ExportOptions {
   std::optional<std::int64_t> to;      // gif: the last moment
   std::optional<EffectRange> effects;  // only their span; png: --at counts from the first
   std::optional<ShowPhrases> phrases;  // --text or --phrases: the words on the sign
+  // --live URL: the show in real time on an LED controller instead of a file.
+  std::optional<live::LiveTarget> live;
+  live::PixelLayout layout;  // with --live
+  bool loop = false;         // with --live: again and again until stopped
   bool help = false;
   bool version = false;
 };

@@ -165,7 +165,7 @@ void TForm1::Refresh() {
         ApplyLook(k);
     }
   }
-  const QString caption = QString::fromStdString(player_.Caption());
+  const QString caption = QString::fromStdString(player_.Caption()) + titleNote_;
   if (windowTitle() != caption) setWindowTitle(caption);
   if (player_.ErrorCount() != shownErrorCount_) ShowError();
   if (player_.PictureCount() != shownPictureCount_) {
@@ -177,6 +177,12 @@ void TForm1::Refresh() {
   } else {
     Timer1->Disarm();
   }
+  if (afterRefresh) afterRefresh();
+}
+
+void TForm1::SetTitleNote(const QString& note) {
+  titleNote_ = note;
+  setWindowTitle(QString::fromStdString(player_.Caption()) + titleNote_);
 }
 
 int TForm1::LabelOf(const QObject* object) const {

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 #include <chrono>
+#include <functional>
 
 #include "app/player.h"
 #include "window/timage.h"
@@ -59,6 +60,12 @@ class TForm1 : public QWidget {
   QColor ColorOf(SysColor c) const;
   QMessageBox* errorBox() const { return errorBox_; }
 
+  // Called at the end of every refresh, after a tick or an input, once the
+  // window shows what the player has: a mirror of the sign hooks in here.
+  std::function<void()> afterRefresh;
+  // Added to the caption in the title bar (a failing LED controller).
+  void SetTitleNote(const QString& note);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -83,6 +90,7 @@ class TForm1 : public QWidget {
   std::uint32_t shownErrorCount_ = 0;
   QPointer<QMessageBox> errorBox_;
   QPointer<WordsDialog> wordsDialog_;
+  QString titleNote_;
   bool centred_ = false;
   bool tipsPosted_ = false;
   int pressedLabel_ = 0;  // the label a mouse button went down on

@@ -180,9 +180,21 @@ class ArgGenerator {
     static const std::vector<std::string> kNames{
         "--format", "--press-at", "--at",      "--from", "--to", "--scale", "-o",    "--output", "-h",
         "--help",   "--version",  "--formats", "-",      "--",   "-x",      "---at", "--AT",     "--effect"};
-    const std::string name = OneIn(10) ? Junk() : Of(kNames);
+    // The program never gets --live: it would send to whatever the URL says.
+    static const std::vector<std::string> kLiveNames{"--live",   "--loop",   "--serpentine", "--rows",
+                                                     "--layout", "--origin", "--color",      "--brightness"};
+    const std::string name = OneIn(10) ? Junk() : (!program_ && OneIn(4)) ? Of(kLiveNames) : Of(kNames);
     std::string value;
-    if (name == "--format") {
+    if (name == "--live") {
+      value = Of<std::string>({"ddp://127.0.0.1", "ddp://[::1]:4048", "e131://127.0.0.1?universe=63996",
+                               "e131://127.0.0.1?universe=63997", "e131://multicast?universe=0", "ddp://",
+                               "e131://x:65536", "artnet://127.0.0.1", Junk()});
+    } else if (name == "--rows" || name == "--brightness") {
+      value = Of<std::string>({"7", "8", "0", "100", "101", "-1", Number()});
+    } else if (name == "--layout" || name == "--origin" || name == "--color") {
+      value = Of<std::string>(
+          {"rows", "columns", "top-left", "bottom-right", "FF0000", "#00ff80", "red", Junk()});
+    } else if (name == "--format") {
       value = Format();
     } else if (name == "--press-at") {
       value = PressList();

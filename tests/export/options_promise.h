@@ -21,6 +21,18 @@ inline std::string Broken(const ExportOptions& o) {
   }
   if (o.output && o.output->empty()) return "an empty output name";
   if (o.help || o.version) return "";
+  const live::PixelLayout& l = o.layout;
+  if ((l.rows != 7 && l.rows != 8) || l.brightness < 0 || l.brightness > 100) return "a layout out of range";
+  if (o.live) {
+    if (o.output || o.at || o.from || o.to || o.scale != 1) return "--live with the options of a file";
+    if (o.live->port == 0 || o.live->firstUniverse < 1 || o.live->firstUniverse > live::kMaxUniverse)
+      return "--live: a port or universe out of range";
+    if (o.effects && p.size() != 1) return "--effect with presses";
+    return "";
+  }
+  if (o.loop || !(o.layout.runs == live::Runs::kRows && !l.serpentine && l.origin == live::Corner::kTopLeft &&
+                  l.rows == 7 && l.brightness == 100 && l.color == live::Rgb{0xFF, 0, 0}))
+    return "the options of --live without it";
   if (o.format != Format::kTrace && o.format != Format::kPng && o.format != Format::kGif &&
       o.format != Format::kC && o.format != Format::kPacked)
     return "format " + std::to_string(static_cast<int>(o.format));

@@ -1,0 +1,37 @@
+// The show in real time on an LED controller, for runline-export --live: a
+// host over the player (app/player.h) whose clock is the machine's steady
+// clock and whose screen is a LiveOutput, sent to from the same thread, so
+// that a picture goes out as soon as it is drawn. The ticks, their catch-up
+// and the presses are the player's, as in the window.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/phrases.h"
+#include "live/output.h"
+
+namespace runline::live {
+
+struct LiveShowOptions {
+  std::vector<std::int64_t> presses{0};  // ms from the start, ascending, the first 0
+  // Effects first..last alone: from effect first's moment to effect last + 1's.
+  std::optional<std::pair<int, int>> effects;
+  // Start again once the show is over, until stopped.
+  bool loop = false;
+  // The words on the sign; null: the built-in phrases.
+  const ShowPhrases* phrases = nullptr;
+};
+
+// How long the last picture of the show stands before the run ends or
+// starts again, as on the board.
+inline constexpr std::chrono::milliseconds kFinalHold{2000};
+
+// Plays until the show is over (its last picture has stood kFinalHold, or
+// the effects' span has passed) or `stop` turns true; with `loop`, again and
+// again until `stop`. A signal that sets `stop` cuts a wait short.
+void PlayLive(const LiveShowOptions& options, LiveOutput& output, const std::atomic<bool>& stop);
+
+}  // namespace runline::live

@@ -1,0 +1,115 @@
+// The sign on a network LED controller: a picture in, datagrams out.
+//
+//   LiveOutput: renders a picture in the strip's order and sends it in the
+//   target's protocol, at once, from the caller's thread; the picture that
+//   stands is due again 100 and 200 ms after it came, then every 800 ms, so
+//   that a lost packet is mended and a controller that leaves its live mode
+//   after a quiet spell keeps showing the sign.
+//   LiveSender: the same on a thread of its own, for a host that must never
+//   wait (the window): it hands a picture over and goes on.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "live/layout.h"
+#include "live/packets.h"
+#include "live/udp.h"
+#include "live/url.h"
+#include "matrix/columns.h"
+
+namespace runline::live {
+
+// The live output's settings as a command line gives them.
+struct LiveSettings {
+  LiveTarget target;
+  PixelLayout layout;
+  // Where E1.31's CID is kept (live/cid.h); empty: the user's config folder.
+  std::filesystem::path configFolder;
+};
+
+class LiveOutput {
+ public:
+  // Resolves the host and checks that the sign's universes fit: LiveError
+  // otherwise, before anything is sent. `warning` gets a line worth showing
+  // (the CID could not be kept), or stays empty.
+  LiveOutput(const LiveSettings& settings, std::string& warning);
+
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kFirstRepeats{100};
+  static constexpr std::chrono::milliseconds kKeepAlive{800};
+
+  // A new picture, sent now.
+  void Send(const Frame& frame);
+  // When the picture that stands is to be sent again (none before the first).
+  std::optional<Clock::time_point> RepeatDue() const;
+  // Sends it again.
+  void Repeat();
+  // E1.31: the last picture three times more, marked stream-terminated, so
+  // the controller lets go at once instead of after its time-out. DDP has no
+  // such packet.
+  void Terminate();
+  // The first time packets could not be sent: a line saying where and why;
+  // afterwards nothing.
+  std::optional<std::string> TakeFirstFailure();
+
+  const LiveTarget& target() const { return target_; }
+  const UdpLink& link() const { return link_; }
+  // One line per reason packets were dropped, or none.
+  std::vector<std::string> FailureReport() const;
+
+ private:
+  void SendPixels(std::span<const std::uint8_t> rgb, bool terminated);
+  void SendLast();
+
+  LiveTarget target_;
+  PixelRenderer renderer_;
+  std::optional<DdpPacketizer> ddp_;
+  std::optional<E131Packetizer> e131_;
+  UdpLink link_;
+  std::optional<Frame> last_;  // the picture sent last
+  Clock::time_point sentAt_{};
+  int repeats_ = 0;  // of the last picture
+  bool failureTold_ = false;
+};
+
+class LiveSender {
+ public:
+  explicit LiveSender(std::unique_ptr<LiveOutput> output);
+  ~LiveSender();
+  LiveSender(const LiveSender&) = delete;
+  LiveSender& operator=(const LiveSender&) = delete;
+
+  // Called on the sender's thread when a first packet could not be sent,
+  // with a line saying why. Set it before the first Show.
+  std::function<void(const std::string&)> onFirstFailure;
+
+  // The picture the sign shows now. Never waits for the network.
+  void Show(const Frame& frame);
+  // Sends the closing packets and ends the thread; later calls do nothing.
+  void Stop();
+
+  // After Stop: what was sent and dropped.
+  const LiveOutput& output() const { return *output_; }
+
+ private:
+  void Run();
+
+  std::unique_ptr<LiveOutput> output_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  Frame next_{};
+  bool pending_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace runline::live

@@ -1,0 +1,104 @@
+#include "live/packets.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace runline::live {
+
+namespace {
+
+void Put16(std::uint8_t* p, std::size_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 8);
+  p[1] = static_cast<std::uint8_t>(v);
+}
+
+void Put32(std::uint8_t* p, std::size_t v) {
+  Put16(p, v >> 16);
+  Put16(p + 2, v & 0xFFFF);
+}
+
+// A PDU's first two bytes: the flags 0x7 and the length from there to the
+// packet's end.
+void PutFlagsAndLength(std::uint8_t* packet, std::size_t at, std::size_t packetSize) {
+  Put16(packet + at, 0x7000 | (packetSize - at));
+}
+
+constexpr std::uint8_t kAcnPacketIdentifier[12] = {'A', 'S', 'C', '-', 'E', '1', '.', '1', '7', 0, 0, 0};
+constexpr std::uint32_t kVectorRootE131Data = 0x00000004;
+constexpr std::uint32_t kVectorE131DataPacket = 0x00000002;
+constexpr std::uint8_t kVectorDmpSetProperty = 0x02;
+constexpr std::uint8_t kAddressAndDataType = 0xA1;
+constexpr std::size_t kSourceNameSize = 64;
+
+}  // namespace
+
+void DdpPacketizer::Packets(std::span<const std::uint8_t> rgb, const DatagramSink& send) {
+  std::size_t offset = 0;
+  do {
+    const std::size_t length = std::min(kMaxData, rgb.size() - offset);
+    const bool last = offset + length == rgb.size();
+    sequence_ = static_cast<std::uint8_t>(sequence_ % 15 + 1);
+    packet_[0] = static_cast<std::uint8_t>(kVersion1 | (last ? kPush : 0));
+    packet_[1] = sequence_;
+    packet_[2] = kRgb8;
+    packet_[3] = kDisplay;
+    Put32(&packet_[4], offset);
+    Put16(&packet_[8], length);
+    std::memcpy(&packet_[kHeaderSize], rgb.data() + offset, length);
+    send(0, Datagram(packet_.data(), kHeaderSize + length));
+    offset += length;
+  } while (offset < rgb.size());
+}
+
+E131Packetizer::E131Packetizer(const Cid& cid, std::string_view sourceName, int firstUniverse,
+                               std::size_t channels)
+    : firstUniverse_(firstUniverse),
+      channels_(channels),
+      sequence_((channels + kChannelsPerUniverse - 1) / kChannelsPerUniverse, 0) {
+  // What every packet of this source shares; the sizes, the sequence
+  // number, the options, the universe and the data are set per packet.
+  std::uint8_t* p = packet_.data();
+  Put16(p + 0, 0x0010);  // preamble size
+  Put16(p + 2, 0x0000);  // post-amble size
+  std::memcpy(p + 4, kAcnPacketIdentifier, sizeof kAcnPacketIdentifier);
+  Put32(p + 18, kVectorRootE131Data);
+  std::memcpy(p + 22, cid.data(), cid.size());
+  Put32(p + 40, kVectorE131DataPacket);
+  // The name is UTF-8, cut at a character boundary, and ends in a NUL.
+  std::size_t n = std::min(sourceName.size(), kSourceNameSize - 1);
+  while (n > 0 && n < sourceName.size() && (static_cast<unsigned char>(sourceName[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(p + 44, sourceName.data(), n);
+  p[108] = kPriority;
+  Put16(p + 109, 0);  // no synchronisation universe
+  p[117] = kVectorDmpSetProperty;
+  p[118] = kAddressAndDataType;
+  Put16(p + 119, 0);  // first property address
+  Put16(p + 121, 1);  // address increment
+  p[125] = 0;         // START code: dimmer data
+}
+
+void E131Packetizer::Packets(std::span<const std::uint8_t> rgb, bool terminated, const DatagramSink& send) {
+  if (rgb.size() != channels_) throw std::invalid_argument("E1.31: a picture of the wrong size");
+  std::uint8_t* p = packet_.data();
+  for (std::size_t u = 0; u < sequence_.size(); ++u) {
+    const std::size_t from = u * kChannelsPerUniverse;
+    const std::size_t count = std::min(kChannelsPerUniverse, channels_ - from);
+    const std::size_t size = kHeaderSize + count;
+    PutFlagsAndLength(p, 16, size);   // root layer
+    PutFlagsAndLength(p, 38, size);   // framing layer
+    PutFlagsAndLength(p, 115, size);  // DMP layer
+    p[111] = sequence_[u]++;
+    p[112] = terminated ? kStreamTerminated : 0;
+    Put16(p + 113, static_cast<std::size_t>(firstUniverse_) + u);
+    Put16(p + 123, count + 1);  // the START code and the channels
+    std::memcpy(p + kHeaderSize, rgb.data() + from, count);
+    send(u, Datagram(p, size));
+  }
+}
+
+std::string MulticastGroupOf(int universe) {
+  return "239.255." + std::to_string(universe >> 8) + "." + std::to_string(universe & 0xFF);
+}
+
+}  // namespace runline::live

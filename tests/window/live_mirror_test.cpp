@@ -1,0 +1,154 @@
+// runline --send: the window, offscreen, mirrors its sign to a DDP receiver
+// on the loopback interface while a test presses "Пуск"; the controller gets
+// the exporter's pictures at the exporter's times. A controller that is not
+// there shows in the title bar once and the show goes on.
+#include "window/live_mirror.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+
+#include "app/captions.h"
+#include "support/command.h"
+#include "support/led_receivers.h"
+
+namespace runline {
+namespace {
+
+using namespace testing;
+using Clock = std::chrono::steady_clock;
+
+void RunFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+std::unique_ptr<live::LiveSender> SenderTo(const std::string& url) {
+  live::LiveSettings settings;
+  settings.target = live::ParseLiveUrl(url);
+  std::string warning;
+  return std::make_unique<live::LiveSender>(std::make_unique<live::LiveOutput>(settings, warning));
+}
+
+TEST(LiveMirror, TheControllerShowsTheWindowsPicturesAsItPlays) {
+  UdpCapture capture;
+  TForm1 form;
+  form.show();
+  QApplication::processEvents();
+  Clock::time_point pressed;
+  {
+    LiveMirror mirror(form, SenderTo("ddp://127.0.0.1:" + std::to_string(capture.Port())));
+    RunFor(50);
+    pressed = Clock::now();
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    RunFor(4000);
+  }
+  const std::vector<CapturedDatagram> got = capture.Stop();
+
+  // What came after the press, in ms from it.
+  DdpDecoder ddp(672 * 3);
+  const auto walk = WalkStrip({});
+  std::vector<TimedPicture> received;
+  for (const CapturedDatagram& d : got) {
+    if (!ddp.Take(d.bytes)) continue;
+    TimedPicture p;
+    p.t = std::chrono::duration<double, std::milli>(d.at - pressed).count();
+    std::string fault;
+    ASSERT_TRUE(PixelsToFrame(ddp.Pixels(), walk, {255, 0, 0}, p.frame, fault)) << fault;
+    if (p.t >= 0) received.push_back(p);
+  }
+  EXPECT_TRUE(ddp.Faults().empty()) << ddp.Faults().front();
+
+  // The dark sign the press draws, then the trace's pictures.
+  std::vector<TimedPicture> expected{TimedPicture{}};
+  for (const TimedPicture& p : TraceChanges(RunCommand(RUNLINE_EXPORT_BIN).out)) expected.push_back(p);
+  const std::string difference = ComparePictures(Changes(received), Changes(expected), 100, 3800);
+  EXPECT_EQ(difference, "");
+}
+
+std::uint16_t ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+TEST(LiveMirror, AFailureShowsOnceInTheTitleAndTheShowGoesOn) {
+  TForm1 form;
+  form.show();
+  const std::string url = "ddp://127.0.0.1:" + std::to_string(ClosedPort());
+  LiveMirror mirror(form, SenderTo(url));
+  form.Button2Click();
+  RunFor(600);
+  const QString title = form.windowTitle();
+  EXPECT_TRUE(title.startsWith(QString::fromUtf8(kCaption.data(), static_cast<qsizetype>(kCaption.size()))))
+      << title.toStdString();
+  EXPECT_TRUE(title.contains(QString::fromStdString(url + ": Connection refused"))) << title.toStdString();
+  EXPECT_EQ(form.errorBox(), nullptr);
+  // Paused, the title keeps the note after the pause suffix's place.
+  form.TogglePause();
+  EXPECT_TRUE(form.windowTitle().contains("пауза")) << form.windowTitle().toStdString();
+  EXPECT_TRUE(form.windowTitle().contains("Connection refused")) << form.windowTitle().toStdString();
+  form.TogglePause();
+  const std::uint64_t pictures = form.player().PictureCount();
+  RunFor(200);
+  EXPECT_GT(form.player().PictureCount(), pictures);
+}
+
+// runline --send as a person starts it: the dark sign goes out and stands,
+// and SIGTERM (or Ctrl+C) closes the window and the E1.31 stream with it.
+TEST(LiveMirror, RunlineSendEndsItsStreamOnSigterm) {
+  UdpCapture capture;
+  const std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("runline-send-" + std::to_string(getpid()));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::string url = "e131://127.0.0.1:" + std::to_string(capture.Port()) + "?universe=9";
+    execl(RUNLINE_WINDOW_BIN, RUNLINE_WINDOW_BIN, "--send", url.c_str(), "--rows", "8",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Until the window is up and its sign has gone out, then a little longer.
+  for (int i = 0; i < 100 && capture.Count() == 0; ++i) RunFor(50);
+  RunFor(300);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::filesystem::remove_all(config);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  E131Decoder e131(9, 768 * 3);
+  const auto walk = WalkStrip({.rows = 8});
+  int pictures = 0;
+  for (const CapturedDatagram& d : capture.Stop()) {
+    if (!e131.Take(d.bytes)) continue;
+    ++pictures;
+    Frame frame{};
+    std::string fault;
+    EXPECT_TRUE(PixelsToFrame(e131.Pixels(), walk, {255, 0, 0}, frame, fault)) << fault;
+    EXPECT_EQ(frame, Frame{});
+  }
+  EXPECT_GE(pictures, 3);  // at once, then 100 and 200 ms later
+  EXPECT_TRUE(e131.Faults().empty()) << e131.Faults().front();
+  EXPECT_EQ(e131.Terminations(), std::vector<int>(5, 3));
+}
+
+}  // namespace
+}  // namespace runline
