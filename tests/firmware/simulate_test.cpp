@@ -56,9 +56,10 @@ class Simulate : public ::testing::Test {
 
 TEST_F(Simulate, PlaysTheFramesOfTheCHeaderOnTheAtmega) {
   // The whole show; cut short mid-effect; twice within a few ticks; a wait
-  // past 16 bits of milliseconds after the end; and one effect alone.
+  // past 16 bits of milliseconds after the end; one effect alone; and the
+  // whole show with a person's own words.
   for (const char* presses : {"--press-at 0", "--press-at 0,30000", "--press-at 0,5000,5003,60000",
-                              "--press-at 0,200000", "--effect 7"}) {
+                              "--press-at 0,200000", "--effect 7", "--text 'Ёлка 2026!'"}) {
     const std::string h = (dir_ / "show.h").string(), bin = (dir_ / "show.bin").string();
     const std::string exporter = std::string(RUNLINE_EXPORT_BIN) + " " + presses;
     ASSERT_EQ(Shell(exporter + " --format c -o " + h).status, 0) << presses;
