@@ -113,8 +113,8 @@ LiveSender::~LiveSender() { Stop(); }
 void LiveSender::Show(const Frame& frame) {
   {
     const std::lock_guard lock(mutex_);
-    next_ = frame;
-    pending_ = true;
+    if (pending_.size() == kBacklog) pending_.pop_front();
+    pending_.push_back(frame);
   }
   wake_.notify_one();
 }
@@ -136,15 +136,16 @@ void LiveSender::Run() {
 
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (pending_) {
-      const Frame frame = next_;
-      pending_ = false;
+    if (!pending_.empty()) {
+      const Frame frame = pending_.front();
+      pending_.pop_front();
       lock.unlock();
       output_->Send(frame);
     } else if (stopping_) {
       break;
     } else if (const auto again = output_->RepeatDue()) {
-      if (wake_.wait_until(lock, *again) != std::cv_status::timeout || pending_ || stopping_) continue;
+      if (wake_.wait_until(lock, *again) != std::cv_status::timeout || !pending_.empty() || stopping_)
+        continue;
       lock.unlock();
       output_->Repeat();
     } else {

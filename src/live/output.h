@@ -6,11 +6,14 @@
 //   that a lost packet is mended and a controller that leaves its live mode
 //   after a quiet spell keeps showing the sign.
 //   LiveSender: the same on a thread of its own, for a host that must never
-//   wait (the window): it hands a picture over and goes on.
+//   wait (the window): it hands a picture over and goes on. The thread sends
+//   every picture in order; should it fall more than kBacklog pictures
+//   behind, the oldest are left out, never the newest.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -83,6 +86,8 @@ class LiveOutput {
 
 class LiveSender {
  public:
+  static constexpr std::size_t kBacklog = 8;
+
   explicit LiveSender(std::unique_ptr<LiveOutput> output);
   ~LiveSender();
   LiveSender(const LiveSender&) = delete;
@@ -106,8 +111,7 @@ class LiveSender {
   std::unique_ptr<LiveOutput> output_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  Frame next_{};
-  bool pending_ = false;
+  std::deque<Frame> pending_;
   bool stopping_ = false;
   std::thread thread_;
 };

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -83,6 +84,28 @@ TEST(LiveSender, SendsAPictureAtOnceAndAgainWhileItStands) {
     EXPECT_NEAR(pictures[i].ms, expected[i], 60) << "picture " << i;
     EXPECT_EQ(pictures[i].frame, FrameOf(i < 4 ? 0x01 : 0x02)) << "picture " << i;
   }
+}
+
+// Pictures handed over faster than they can go all go, in order; only a
+// backlog longer than kBacklog loses its oldest.
+TEST(LiveSender, PicturesInABurstAllGoOutInOrder) {
+  UdpCapture capture;
+  auto sender = SenderTo("ddp://127.0.0.1:" + std::to_string(capture.Port()));
+  for (std::uint8_t i = 1; i <= 5; ++i) sender->Show(FrameOf(i));
+  std::this_thread::sleep_for(20ms);
+  for (std::uint8_t i = 11; i <= 11 + 3 * LiveSender::kBacklog; ++i) sender->Show(FrameOf(i));
+  std::this_thread::sleep_for(20ms);
+  sender->Stop();
+  DdpDecoder ddp(672 * 3);
+  std::vector<std::uint8_t> order;
+  for (const Arrival& a : Decode(capture.Stop(), ddp)) {
+    if (order.empty() || order.back() != a.frame[0]) order.push_back(a.frame[0]);
+  }
+  ASSERT_GE(order.size(), 5 + LiveSender::kBacklog);
+  EXPECT_EQ(std::vector<std::uint8_t>(order.begin(), order.begin() + 5),
+            (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  EXPECT_EQ(order.back(), 11 + 3 * LiveSender::kBacklog);
 }
 
 TEST(LiveSender, E131EndsItsStreamWithThreeTerminatedPacketsPerUniverse) {

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/captions.h"
@@ -152,3 +153,11 @@ TEST(LiveMirror, RunlineSendEndsItsStreamOnSigterm) {
 
 }  // namespace
 }  // namespace runline
+
+int main(int argc, char** argv) {
+  // Widgets need a platform even where there is no display.
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
