@@ -55,9 +55,17 @@ enum {
 /* Returns the byte at `offset` of the show's data. */
 typedef uint8_t (*runline_read_fn)(const void *data, runline_offset offset);
 
-typedef struct {
-  runline_offset resume; /* where to go on after the repeat */
-  runline_offset end;    /* where the repeated bytes end */
+/* A repeat being played: version 1 counts bytes, version 2 operations. */
+typedef union {
+  struct {
+    runline_offset resume; /* where to go on after the repeat */
+    runline_offset end;    /* where the repeated bytes end */
+  } bytes;
+  struct {
+    runline_offset resume; /* the byte after the one to go on in */
+    uint8_t bits;          /* the bits of that byte still to read */
+    uint8_t left;          /* the operations still to play */
+  } ops;
 } runline_repeat;
 
 typedef struct {
@@ -67,9 +75,11 @@ typedef struct {
   const void *data;
   runline_read_fn read;
   runline_offset pos, body, body_end;
+  runline_offset tables[4]; /* version 2: the code tables */
   uint32_t frames_left;
   uint16_t ms;
-  uint8_t durations, depth;
+  uint8_t version, durations, depth;
+  uint8_t byte, bits; /* version 2: the byte being read, shifted, and its bits left */
   int8_t error;
   runline_repeat repeats[RUNLINE_MAX_DEPTH];
 } runline_player;

@@ -150,7 +150,7 @@ FrameSource FirmwareSource(const ExportOptions& o) {
 // The packed show: its bytes, or a C header of them when the output's name
 // ends in .h.
 void ExportPacked(const ExportOptions& o, ByteSink& out) {
-  const std::string packed = EncodePacked(FirmwareSource(o));
+  const std::string packed = EncodePacked(FirmwareSource(o), o.packedVersion.value_or(kPackedVersion));
   const bool header = o.output && *o.output != "-" && o.output->size() > 2 && o.output->ends_with(".h");
   out.Write(header ? PackedCHeader(packed) : packed);
 }

@@ -142,6 +142,10 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
         throw UsageError("--scale: " + Quoted(v) + " is not a whole number from 1 to 16");
       }
       o.scale = scale;
+    } else if (name == "--packed-version") {
+      const std::string v = value();
+      if (v != "1" && v != "2") throw UsageError("--packed-version: " + Quoted(v) + " is not 1 or 2");
+      o.packedVersion = v[0] - '0';
     } else if (name == "--press-at") {
       o.presses = ParsePressList(value());
       pressesGiven = true;
@@ -164,7 +168,8 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
     if (inlineValue && (name == "--help" || name == "--version")) {
       throw UsageError(name + " takes no value");
     }
-    for (const char* file : {"--format", "--at", "--from", "--to", "--scale", "-o", "--output"}) {
+    for (const char* file :
+         {"--format", "--at", "--from", "--to", "--scale", "--packed-version", "-o", "--output"}) {
       if (name == file && !fileOption) fileOption = name;
     }
   }
@@ -185,6 +190,8 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   onlyFor(o.at.has_value(), &FormatTraits::moment, "--at");
   onlyFor(o.scale != 1, &FormatTraits::scale, "--scale");
   onlyFor(o.from || o.to, &FormatTraits::fromTo, "--from and --to");
+  if (o.packedVersion && o.format != Format::kPacked)
+    throw UsageError("--packed-version applies to --format packed only");
   if (o.effects) {
     // The effects' moments are those of the show started once at 0.
     if (pressesGiven) throw UsageError("--effect plays the show pressed once at 0; leave out --press-at");
@@ -252,6 +259,8 @@ Options:
                         empty line keeps that effect's built-in phrase; each
                         line follows the rules of --text
   --scale N             png, gif: enlarge every pixel to N x N (1 to 16; default 1)
+  --packed-version N    packed: the format's version, 2 (the default, smaller) or
+                        1 (for players made before version 2)
   --from MS             gif: the first moment (default 0)
   --to MS               gif: the last moment (default: the show's last tick,
                         followed by its final picture for 2 s); at most a day

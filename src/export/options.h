@@ -35,6 +35,7 @@ struct ExportOptions {
   std::optional<std::string> output;   // "-" is standard output
   std::optional<std::int64_t> at;      // png: the moment to show
   int scale = 1;                       // png, gif: pixels per pixel
+  std::optional<int> packedVersion;    // packed: 1 for the players of version 1
   std::optional<std::int64_t> from;    // gif: the first moment
   std::optional<std::int64_t> to;      // gif: the last moment
   std::optional<EffectRange> effects;  // only their span; png: --at counts from the first

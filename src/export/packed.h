@@ -12,8 +12,10 @@ namespace runline {
 
 // The packed bytes; checked by playing them back with the firmware player.
 // Goes over the frames three times, keeping none of them.
-std::string EncodePacked(const FrameSource& frames);
-std::string EncodePacked(const ShowTimeline& timeline);
+// Version 2 unless asked for 1, which older players read.
+constexpr int kPackedVersion = 2;
+std::string EncodePacked(const FrameSource& frames, int version = kPackedVersion);
+std::string EncodePacked(const ShowTimeline& timeline, int version = kPackedVersion);
 
 // The bytes as a C header: runline_show[RUNLINE_SHOW_SIZE], kept in flash
 // (PROGMEM) on AVR and plain const data elsewhere.
