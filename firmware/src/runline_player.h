@@ -69,9 +69,7 @@ typedef union {
 } runline_repeat;
 
 typedef struct {
-  /* The picture: column 0 first, bit r = LED of row r from the top. */
-  uint8_t frame[RUNLINE_COLUMNS];
-  /* The rest is the player's own. */
+  /* The player's own; first, where AVR reaches fields in one instruction. */
   const void *data;
   runline_read_fn read;
   runline_offset pos, body, body_end;
@@ -82,6 +80,8 @@ typedef struct {
   uint8_t byte, bits; /* version 2: the byte being read, shifted, and its bits left */
   int8_t error;
   runline_repeat repeats[RUNLINE_MAX_DEPTH];
+  /* The picture: column 0 first, bit r = LED of row r from the top. */
+  uint8_t frame[RUNLINE_COLUMNS];
 } runline_player;
 
 /* Checks the header and sets up the first frame; RUNLINE_OK or an error. */

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <queue>
 #include <stdexcept>
 #include <unordered_map>
@@ -32,7 +33,8 @@ constexpr int kMaxMove = 6;   // rows a move may take the picture up or down
 constexpr int kMaxDepth = RUNLINE_MAX_DEPTH;
 constexpr std::size_t kCandidates = 512;  // earlier places tried per repeat
 constexpr std::size_t kTableSize = 15;
-constexpr int kPasses = 4;  // version 2: pricings tried
+constexpr int kPasses = 4;                    // version 2: pricings tried
+constexpr std::size_t kMaxDistance = 0xFFFF;  // version 2: bits back to a repeat's first operation
 
 // One operation of a frame.
 struct Op {
@@ -179,12 +181,17 @@ class V2Costs final : public Costs {
     return bits;
   }
   std::size_t Repeat(std::size_t distance, std::size_t tokens, std::size_t) const override {
+    // The player counts distances in 16 bits; the priced place of a token
+    // may differ from the written one, hence the margin.
+    if (distance > reach_) return std::numeric_limits<std::size_t>::max() / 4;
     const int width = BitWidth(distance);
     return Of(kOps, OpSymbol(Kind::kRepeat, false, 0), 4) + Of(kCounts, tokens, 5) +
            Of(kDistances, static_cast<std::size_t>(width), 4) + static_cast<std::size_t>(width - 1);
   }
   bool Moves() const override { return true; }
   std::size_t MostTokens() const override { return 255; }
+  // After a pass whose repeats reached too far: the same pricing, nearer.
+  void Nearer() { reach_ /= 2; }
 
  private:
   // A symbol's length; one missing from the table is priced high, as adding
@@ -198,6 +205,7 @@ class V2Costs final : public Costs {
     return any ? 16 : guess;
   }
   Lengths lengths_;
+  std::size_t reach_ = kMaxDistance / 2;
 };
 
 std::uint8_t Moved(std::uint8_t v, int rows) {
@@ -566,13 +574,14 @@ Code CanonicalCode(const std::array<std::uint8_t, 256>& lengths) {
 // Version 2's body for the tokens: their symbols counted, the codes made
 // from the counts, the bits written. The distances' bit lengths are known
 // only once the bits are: a length the codes miss is counted and the body
-// written again.
+// written again. Empty when a repeat reaches farther back than the player
+// can follow.
 struct V2Result {
   std::string tables, body;
   Lengths lengths;
 };
 
-V2Result V2Body(const RepeatWriter& w) {
+std::optional<V2Result> V2Body(const RepeatWriter& w) {
   const std::vector<Token>& tokens = w.tokens();
   std::array<std::array<std::uint64_t, 256>, kTables> counts{};
   auto countOp = [&](const Op& op) {
@@ -617,6 +626,7 @@ V2Result V2Body(const RepeatWriter& w) {
         continue;
       }
       const std::size_t distance = at.back() - at[t.from];
+      if (distance > kMaxDistance) return std::nullopt;
       const std::size_t width = static_cast<std::size_t>(BitWidth(distance));
       if (codes[kDistances].length[width] == 0) {
         ++counts[kDistances][width];
@@ -690,17 +700,24 @@ std::string EncodePacked(const FrameSource& frames, int version) {
     // Each pass prices the operations with the codes of the one before, and
     // the smallest result is kept.
     V2Costs costs;
+    bool written = false;
     for (int pass = 0; pass < kPasses; ++pass) {
       RepeatWriter repeats(costs);
       const int d = parse(costs, repeats);
-      V2Result r = V2Body(repeats);
-      if (pass == 0 || r.tables.size() + r.body.size() < tables.size() + body.size()) {
-        tables = std::move(r.tables);
-        body = std::move(r.body);
-        depth = d;
+      std::optional<V2Result> r = V2Body(repeats);
+      if (!r) {
+        costs.Nearer();
+        continue;
       }
-      costs = V2Costs(r.lengths);
+      if (!written || r->tables.size() + r->body.size() < tables.size() + body.size()) {
+        tables = std::move(r->tables);
+        body = std::move(r->body);
+        depth = d;
+        written = true;
+      }
+      costs = V2Costs(r->lengths);
     }
+    if (!written) throw std::logic_error("packed show: every pass's repeats reached too far back");
   }
   if (body.size() > 0xFFFF'FFFFu || count > 0xFFFF'FFFFu) {
     throw std::runtime_error("--format packed: the show does not fit 32-bit sizes");
