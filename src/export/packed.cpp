@@ -166,8 +166,12 @@ class V2Costs final : public Costs {
   // Before any count: guesses near what the show's codes come to.
   V2Costs() {
     for (auto& t : lengths_) t.fill(0);
+    coded_.fill(false);
   }
-  explicit V2Costs(const Lengths& lengths) : lengths_(lengths) {}
+  explicit V2Costs(const Lengths& lengths) : lengths_(lengths) {
+    for (std::size_t t = 0; t < kTables; ++t)
+      coded_[t] = std::any_of(lengths[t].begin(), lengths[t].end(), [](std::uint8_t l) { return l > 0; });
+  }
 
   std::size_t Head(Kind kind, int arg, std::size_t count) const override {
     return Of(kOps, OpSymbol(kind, false, arg), 5) + Of(kCounts, count, 5);
@@ -200,11 +204,10 @@ class V2Costs final : public Costs {
     if (symbol > 255) return 64;
     const std::uint8_t n = lengths_[t][symbol];
     if (n) return n;
-    bool any = false;
-    for (const std::uint8_t l : lengths_[t]) any = any || l;
-    return any ? 16 : guess;
+    return coded_[t] ? 16 : guess;
   }
   Lengths lengths_;
+  std::array<bool, kTables> coded_{};  // whether the table has any codes yet
   std::size_t reach_ = kMaxDistance / 2;
 };
 
@@ -215,7 +218,8 @@ std::uint8_t Moved(std::uint8_t v, int rows) {
 
 // The cheapest column operations turning `prev` into `next`, left to right
 // (a shortest path over the columns).
-std::vector<Op> FrameOps(const Frame& prev, const Frame& next, const Costs& costs) {
+template <class Pricing>
+std::vector<Op> FrameOps(const Frame& prev, const Frame& next, const Pricing& costs) {
   constexpr std::size_t W = kVisibleColumns;
   constexpr std::size_t kInf = std::numeric_limits<std::size_t>::max() / 2;
   struct Choice {
@@ -301,10 +305,11 @@ std::vector<std::uint16_t> DurationTable(const std::map<std::uint16_t, std::size
 
 // Each frame's operations in order, as the frames come; the last operation
 // of a frame ends it.
+template <class Pricing>
 class FrameOpsWriter {
  public:
   using Sink = std::function<void(const Op& op)>;
-  FrameOpsWriter(const std::vector<std::uint16_t>& table, const Costs& costs, Sink out)
+  FrameOpsWriter(const std::vector<std::uint16_t>& table, const Pricing& costs, Sink out)
       : table_(table), costs_(costs), out_(std::move(out)) {}
 
   void Add(const Frame& frame, std::uint16_t ms) {
@@ -330,7 +335,7 @@ class FrameOpsWriter {
 
  private:
   const std::vector<std::uint16_t>& table_;
-  const Costs& costs_;
+  const Pricing& costs_;
   Sink out_;
   std::unordered_map<std::string, std::vector<Op>> known_;  // the changes seen, by both frames
   Frame prev_{};
@@ -684,7 +689,7 @@ std::string EncodePacked(const FrameSource& frames, int version) {
   });
   const std::vector<std::uint16_t> table = DurationTable(uses);
   // The operations and repeats for a pricing of them, and their depth.
-  auto parse = [&](const Costs& costs, RepeatWriter& repeats) {
+  auto parse = [&](const auto& costs, RepeatWriter& repeats) {
     FrameOpsWriter ops(table, costs, [&](const Op& op) { repeats.Add(op); });
     frames.play([&](const Frame& frame, std::uint16_t ms) { ops.Add(frame, ms); });
     return repeats.Finish();

@@ -64,16 +64,20 @@ class Packed : public ::testing::Test {
   static void SetUpTestSuite() {
     timeline_ = new ShowTimeline(RecordTimeline({0}));
     packed_ = new std::string(EncodePacked(*timeline_));
+    packedV1_ = new std::string(EncodePacked(*timeline_, 1));
   }
   static void TearDownTestSuite() {
     delete timeline_;
     delete packed_;
+    delete packedV1_;
   }
   static ShowTimeline* timeline_;
-  static std::string* packed_;
+  static std::string* packed_;    // version 2, the default
+  static std::string* packedV1_;  // for the players of version 1
 };
 ShowTimeline* Packed::timeline_ = nullptr;
 std::string* Packed::packed_ = nullptr;
+std::string* Packed::packedV1_ = nullptr;
 
 // Plays all of `packed` and compares it with the C header's frames.
 void ExpectSameShow(const std::string& packed, const ShowTimeline& tl, const std::string& what) {
@@ -97,19 +101,26 @@ void ExpectSameShow(const std::string& packed, const ShowTimeline& tl, const std
 
 TEST_F(Packed, PlaysTheCHeadersFramesForAnyPresses) {
   ExpectSameShow(*packed_, *timeline_, "the whole show");
+  ExpectSameShow(*packedV1_, *timeline_, "the whole show, version 1");
+  // The smaller version is the point of it.
+  EXPECT_LT(packed_->size() * 10, packedV1_->size() * 8)
+      << packed_->size() << " against " << packedV1_->size();
   // Cut short at once, mid-effect, twice within a tick, at the show's end,
   // and a pause past 16 bits of milliseconds after the end.
   for (const std::vector<std::int64_t>& presses : std::vector<std::vector<std::int64_t>>{
            {0, 0}, {0, 30000}, {0, 5000, 5003, 60000}, {0, 107905}, {0, 200000}}) {
-    std::string what = "presses";
-    for (std::int64_t t : presses) what += " " + std::to_string(t);
     const ShowTimeline tl = RecordTimeline(presses);
-    ExpectSameShow(EncodePacked(tl), tl, what);
+    for (const int version : {1, 2}) {
+      std::string what = "version " + std::to_string(version) + ", presses";
+      for (std::int64_t t : presses) what += " " + std::to_string(t);
+      ExpectSameShow(EncodePacked(tl, version), tl, what);
+    }
   }
   // A part of the show: its last frame lasts until the part's end.
   const ShowTimeline part = PartOf(*timeline_, 10000, 20000);
   ASSERT_EQ(FirmwareFrames(part).frames.back().ms, *part.endsAt - part.changes.back().t);
   ExpectSameShow(EncodePacked(part), part, "10 to 20 s");
+  ExpectSameShow(EncodePacked(part, 1), part, "10 to 20 s, version 1");
 }
 
 TEST_F(Packed, PlaysTheCHeadersFramesForSeededPresses) {
@@ -126,19 +137,30 @@ TEST_F(Packed, PlaysTheCHeadersFramesForSeededPresses) {
     std::string what = "seed " + std::to_string(seed) + ": presses";
     for (std::int64_t t : presses) what += " " + std::to_string(t);
     const ShowTimeline tl = RecordTimeline(presses);
-    ExpectSameShow(EncodePacked(tl), tl, what);
+    ExpectSameShow(EncodePacked(tl, seed % 2 ? 2 : 1), tl, what);
   }
 }
 
 TEST_F(Packed, HeaderNamesTheFormatAndTheShow) {
-  const std::string& s = *packed_;
-  EXPECT_EQ(s.substr(0, 4), "RLPK");
-  EXPECT_EQ(s[4], 1) << "version";
-  EXPECT_EQ(s[5], 96) << "columns";
-  EXPECT_LE(s[6], RUNLINE_MAX_DEPTH);
-  EXPECT_EQ(Le(s, 8, 4), 2862u) << "frames, as many as the C header's";
-  EXPECT_EQ(Le(s, 12, 4), 107905u) << "ms until the last frame";
-  EXPECT_EQ(Le(s, 16, 4), s.size() - 20 - 2 * static_cast<std::size_t>(s[7])) << "body length";
+  for (const int version : {1, 2}) {
+    const std::string& s = version == 1 ? *packedV1_ : *packed_;
+    EXPECT_EQ(s.substr(0, 4), "RLPK");
+    EXPECT_EQ(s[4], version) << "version";
+    EXPECT_EQ(s[5], 96) << "columns";
+    EXPECT_LE(s[6], RUNLINE_MAX_DEPTH);
+    EXPECT_EQ(Le(s, 8, 4), 2862u) << "frames, as many as the C header's";
+    EXPECT_EQ(Le(s, 12, 4), 107905u) << "ms until the last frame";
+    // Version 2's four code tables stand between the durations and the body.
+    std::size_t body = 20 + 2 * static_cast<std::size_t>(s[7]);
+    for (int table = 0; version == 2 && table < 4; ++table) {
+      const std::size_t longest = static_cast<std::uint8_t>(s[body]);
+      ASSERT_LE(longest, 15u) << "table " << table;
+      std::size_t symbols = 0;
+      for (std::size_t n = 1; n <= longest; ++n) symbols += static_cast<std::uint8_t>(s[body + n]);
+      body += 1 + longest + symbols;
+    }
+    EXPECT_EQ(Le(s, 16, 4), s.size() - body) << "body length, version " << version;
+  }
 }
 
 TEST_F(Packed, CHeaderHoldsTheBytesInFlashOnAvr) {
@@ -151,11 +173,14 @@ TEST_F(Packed, CHeaderHoldsTheBytesInFlashOnAvr) {
 }
 
 TEST_F(Packed, RefusesWhatItCannotPlay) {
-  auto with = [&](std::size_t at, char byte) {
-    std::string s = *packed_;
+  auto with = [&](std::size_t at, char byte, const std::string& packed) {
+    std::string s = packed;
     s[at] = byte;
     return s;
   };
+  const std::string& v1 = *packedV1_;
+  const std::string& v2 = *packed_;
+  const std::size_t tables = 20 + 2 * static_cast<std::size_t>(v2[7]);
   const struct {
     const char* what;
     std::string bytes;
@@ -164,11 +189,17 @@ TEST_F(Packed, RefusesWhatItCannotPlay) {
       {"empty", "", RUNLINE_ERR_MAGIC},
       {"another file", "GIF89a" + std::string(30, '\0'), RUNLINE_ERR_MAGIC},
       {"the magic alone", "RLPK", RUNLINE_ERR_TRUNCATED},
-      {"a later version", with(4, 2), RUNLINE_ERR_VERSION},
-      {"another sign width", with(5, 64), RUNLINE_ERR_VERSION},
-      {"deeper repeats than the player's", with(6, RUNLINE_MAX_DEPTH + 1), RUNLINE_ERR_DEPTH},
-      {"16 durations", with(7, 16), RUNLINE_ERR_CORRUPT},
-      {"a body longer than the data", with(19, 1), RUNLINE_ERR_TRUNCATED},
+      {"a later version", with(4, 3, v2), RUNLINE_ERR_VERSION},
+      {"version 0", with(4, 0, v1), RUNLINE_ERR_VERSION},
+      {"another sign width", with(5, 64, v1), RUNLINE_ERR_VERSION},
+      {"another sign width, version 2", with(5, 64, v2), RUNLINE_ERR_VERSION},
+      {"deeper repeats than the player's", with(6, RUNLINE_MAX_DEPTH + 1, v2), RUNLINE_ERR_DEPTH},
+      {"16 durations", with(7, 16, v1), RUNLINE_ERR_CORRUPT},
+      {"a body longer than the data", with(19, 1, v1), RUNLINE_ERR_TRUNCATED},
+      {"a body longer than the data, version 2", with(19, 1, v2), RUNLINE_ERR_TRUNCATED},
+      {"a code of 16 bits", with(tables, 16, v2), RUNLINE_ERR_CORRUPT},
+      {"a table's symbols cut short", v2.substr(0, tables + 1 + static_cast<std::size_t>(v2[tables]) + 3),
+       RUNLINE_ERR_TRUNCATED},
   };
   for (const auto& c : cases) {
     Bytes data = Of(c.bytes);
@@ -179,11 +210,13 @@ TEST_F(Packed, RefusesWhatItCannotPlay) {
     EXPECT_EQ(data.outside, 0u) << c.what;
   }
   // Every cut of the data is seen at once.
-  for (std::size_t n = 0; n < packed_->size(); ++n) {
-    Bytes data = Of(packed_->substr(0, n));
-    runline_player p;
-    ASSERT_LT(Open(p, data), 0) << "cut to " << n << " bytes";
-    ASSERT_EQ(data.outside, 0u) << "cut to " << n << " bytes";
+  for (const std::string* packed : {packed_, packedV1_}) {
+    for (std::size_t n = 0; n < packed->size(); ++n) {
+      Bytes data = Of(packed->substr(0, n));
+      runline_player p;
+      ASSERT_LT(Open(p, data), 0) << "cut to " << n << " bytes, version " << int{(*packed)[4]};
+      ASSERT_EQ(data.outside, 0u) << "cut to " << n << " bytes";
+    }
   }
 }
 
@@ -256,6 +289,157 @@ TEST_F(Packed, BadOperationsAreErrors) {
   }
 }
 
+// Version 2 data made by hand: bits, the highest first.
+class Bits {
+ public:
+  Bits& Put(std::uint32_t v, int n) {
+    while (n-- > 0) {
+      if (used_ % 8 == 0) bytes_ += '\0';
+      if ((v >> n) & 1) bytes_.back() = static_cast<char>(bytes_.back() | (0x80 >> (used_ % 8)));
+      ++used_;
+    }
+    return *this;
+  }
+  // Every table of these shows codes symbol s as the 8 bits of s.
+  Bits& Op(int kind, bool ends, int arg) {
+    return Put(static_cast<std::uint32_t>(kind | ends << 3 | (arg & 15) << 4), 8);
+  }
+  Bits& Symbol(int s) { return Put(static_cast<std::uint32_t>(s), 8); }
+  // A repeat of n operations that begin `distance` bits before it.
+  Bits& Repeat(int n, std::uint32_t distance) {
+    int width = 0;
+    while (distance >> width) ++width;
+    return Op(6, false, 0).Symbol(n).Symbol(width).Put(distance, width - 1);
+  }
+  std::size_t size() const { return used_; }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+  std::size_t used_ = 0;
+};
+
+// A version 2 show of `frames` frames with this body and four tables of
+// 8-bit codes: symbols 0 to 254, each coded as itself.
+std::string V2Show(const Bits& body, int frames) {
+  std::string s = "RLPK\x02\x60\x08";
+  s += '\0';
+  s += static_cast<char>(frames);
+  s += std::string(7, '\0');
+  for (int i = 0; i < 4; ++i) s += static_cast<char>(body.bytes().size() >> (8 * i));
+  for (int table = 0; table < 4; ++table) {
+    s += std::string("\x08\0\0\0\0\0\0\0\xff", 9);
+    for (int sym = 0; sym < 255; ++sym) s += static_cast<char>(sym);
+  }
+  return s + body.bytes();
+}
+
+TEST_F(Packed, BadOperationsAreErrorsInVersion2) {
+  // Repeats each of the one before: n deep, then a frame's end.
+  auto chain = [](int n) {
+    Bits b;
+    b.Op(1, false, 0).Symbol(1).Symbol(1);
+    for (int i = 0; i < n; ++i) b.Repeat(1, i == 0 ? 24 : 28);
+    return b.Op(0, true, 0).Symbol(1);
+  };
+  // Each repeats everything before it: the operations double.
+  Bits doubling;
+  doubling.Op(1, false, 0).Symbol(1).Symbol(1);
+  for (int i = 1; i <= 8; ++i) {
+    doubling.Repeat(i, static_cast<std::uint32_t>(doubling.size()));
+  }
+  doubling.Op(0, true, 0).Symbol(1);
+  const Bits literal = Bits().Op(1, false, 0).Symbol(1).Symbol(1).Op(1, true, 0).Symbol(1).Symbol(2);
+  const struct {
+    const char* what;
+    Bits body;
+    int result;
+    int frames = 1;
+  } cases[] = {
+      {"a literal of the whole sign",
+       [] {
+         Bits b;
+         b.Op(1, true, 0).Symbol(96);
+         for (int i = 0; i < 96; ++i) b.Symbol(0x7f);
+         return b;
+       }(),
+       RUNLINE_FRAME},
+      {"no operation", Bits(), RUNLINE_ERR_CORRUPT},
+      {"a frame that never ends", Bits().Op(0, false, 0).Symbol(1), RUNLINE_ERR_CORRUPT},
+      {"the eighth kind", Bits().Op(7, true, 0).Symbol(1), RUNLINE_ERR_CORRUPT},
+      {"a code the table lacks", Bits().Symbol(255), RUNLINE_ERR_CORRUPT},
+      {"a count of 0", Bits().Op(0, true, 0).Symbol(0), RUNLINE_ERR_CORRUPT},
+      {"a skip past the last column", Bits().Op(0, true, 0).Symbol(97), RUNLINE_ERR_CORRUPT},
+      {"a skip with an argument", Bits().Op(0, true, 1).Symbol(1), RUNLINE_ERR_CORRUPT},
+      {"a literal cut short", Bits().Op(1, true, 0).Symbol(3).Symbol(1), RUNLINE_ERR_CORRUPT},
+      {"a shift from beyond the sign", Bits().Op(3, true, 1).Symbol(96), RUNLINE_ERR_CORRUPT},
+      {"a shift from left of the sign", Bits().Op(3, true, -1).Symbol(1), RUNLINE_ERR_CORRUPT},
+      {"a shift by nothing", Bits().Op(3, true, 0).Symbol(1), RUNLINE_ERR_CORRUPT},
+      {"a move by seven rows", Bits().Op(4, true, 7).Symbol(1), RUNLINE_ERR_CORRUPT},
+      {"a move by seven rows up", Bits().Op(4, true, -7).Symbol(1), RUNLINE_ERR_CORRUPT},
+      {"a move by nothing", Bits().Op(4, true, 0).Symbol(1), RUNLINE_ERR_CORRUPT},
+      {"a duration not in the table", Bits().Op(5, true, 1), RUNLINE_ERR_CORRUPT},
+      {"a duration of its own", Bits().Op(5, true, 0).Put(65535, 16), RUNLINE_FRAME},
+      {"a duration cut short", Bits().Op(5, true, 0).Put(1, 8), RUNLINE_ERR_CORRUPT},
+      {"a repeat of two literals", Bits(literal).Repeat(2, 48), RUNLINE_FRAME, 2},
+      {"a repeat from before the body", Bits(literal).Repeat(2, 49), RUNLINE_ERR_CORRUPT, 2},
+      {"a repeat of no operations", Bits(literal).Repeat(0, 48), RUNLINE_ERR_CORRUPT, 2},
+      {"a repeat that ends the frame", Bits(literal).Op(6, true, 0).Symbol(2).Symbol(6).Put(16, 5),
+       RUNLINE_ERR_CORRUPT, 2},
+      {"a repeat with an argument", Bits(literal).Op(6, false, 1).Symbol(2).Symbol(6).Put(16, 5),
+       RUNLINE_ERR_CORRUPT, 2},
+      {"a distance of 17 bits", Bits(literal).Op(6, false, 0).Symbol(2).Symbol(17).Put(16, 16),
+       RUNLINE_ERR_CORRUPT, 2},
+      {"a distance of no bits", Bits(literal).Op(6, false, 0).Symbol(2).Symbol(0), RUNLINE_ERR_CORRUPT, 2},
+      {"eight deep", chain(8), RUNLINE_FRAME},
+      {"a repeat nine deep", chain(9), RUNLINE_ERR_DEPTH},
+      {"repeats that never finish a frame", doubling, RUNLINE_ERR_CORRUPT},
+  };
+  for (const auto& c : cases) {
+    Bytes data = Of(V2Show(c.body, c.frames));
+    runline_player p;
+    ASSERT_EQ(Open(p, data), RUNLINE_OK) << c.what;
+    std::uint16_t ms = 0;
+    for (int f = 1; f < c.frames; ++f)
+      ASSERT_EQ(runline_next(&p, &ms), RUNLINE_FRAME) << c.what << ": frame " << f;
+    EXPECT_EQ(runline_next(&p, &ms), c.result) << c.what;
+    EXPECT_EQ(data.outside, 0u) << c.what;
+  }
+}
+
+TEST_F(Packed, Version2MovesRowsAndRepeatsOperations) {
+  Bits b;
+  // Frame 1: three full columns, from the left; frame 2: the first moved
+  // down 2 rows, the second up 3, the third copied from the second; then
+  // both frames' operations again.
+  b.Op(2, true, 0).Symbol(3).Symbol(0x7f);
+  const std::size_t second = b.size();
+  b.Op(4, false, 2)
+      .Symbol(1)
+      .Op(4, false, -3)
+      .Symbol(1)
+      .Op(3, false, -1)
+      .Symbol(1)
+      .Op(5, true, 0)
+      .Put(1234, 16);
+  b.Repeat(4, static_cast<std::uint32_t>(b.size() - second));
+  Bytes data = Of(V2Show(b, 3));
+  runline_player p;
+  ASSERT_EQ(Open(p, data), RUNLINE_OK);
+  std::uint16_t ms = 7;
+  ASSERT_EQ(runline_next(&p, &ms), RUNLINE_FRAME);
+  EXPECT_EQ(ms, 0);
+  EXPECT_EQ(p.frame[2], 0x7f);
+  ASSERT_EQ(runline_next(&p, &ms), RUNLINE_FRAME);
+  EXPECT_EQ(ms, 1234);
+  EXPECT_EQ((std::array<int, 4>{p.frame[0], p.frame[1], p.frame[2], p.frame[3]}),
+            (std::array<int, 4>{0x7c, 0x0f, 0x0f, 0}));
+  ASSERT_EQ(runline_next(&p, &ms), RUNLINE_FRAME);
+  EXPECT_EQ((std::array<int, 3>{p.frame[0], p.frame[1], p.frame[2]}), (std::array<int, 3>{0x70, 0x01, 0x01}));
+  EXPECT_EQ(runline_next(&p, &ms), RUNLINE_END);
+  EXPECT_EQ(data.outside, 0u);
+}
+
 std::uint64_t EnvNumber(const char* name, std::uint64_t otherwise) {
   const char* v = std::getenv(name);
   return v ? std::strtoull(v, nullptr, 10) : otherwise;
@@ -300,7 +484,7 @@ TEST_F(Packed, MutatedShowsNeverReadOutsideTheData) {
   }
   std::size_t played = 0, refused = 0;
   for (const std::uint64_t seed : seeds) {
-    Bytes data = Of(Mutated(*packed_, seed));
+    Bytes data = Of(Mutated(seed % 2 ? *packed_ : *packedV1_, seed));
     runline_player p;
     int r = Open(p, data);
     // A mutation may make the show longer; 20000 frames are enough to look.
