@@ -149,7 +149,7 @@ static uint8_t next_symbol(runline_player *p, uint8_t table) {
       byte = at_(p, p->pos++);
       bits = 8;
     }
-    code = (uint16_t)(code | byte >> 7);
+    code = (uint16_t)(code | (uint16_t)(byte >> 7));
     byte = (uint8_t)(byte << 1);
     --bits;
     if (code - first < count) {
