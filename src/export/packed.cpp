@@ -33,7 +33,7 @@ constexpr int kMaxMove = 6;   // rows a move may take the picture up or down
 constexpr int kMaxDepth = RUNLINE_MAX_DEPTH;
 constexpr std::size_t kCandidates = 512;  // earlier places tried per repeat
 constexpr std::size_t kTableSize = 15;
-constexpr int kPasses = 4;                    // version 2: pricings tried
+constexpr int kPasses = 3;  // version 2: pricings tried (a fourth gained nothing on the show)
 constexpr std::size_t kMaxDistance = 0xFFFF;  // version 2: bits back to a repeat's first operation
 
 // One operation of a frame.
@@ -141,6 +141,7 @@ class Costs {
   // begin `distance` bits before it.
   virtual std::size_t Repeat(std::size_t distance, std::size_t tokens, std::size_t span) const = 0;
   virtual bool Moves() const = 0;
+  virtual int MostShift() const = 0;
   virtual std::size_t MostTokens() const = 0;
 };
 
@@ -155,6 +156,7 @@ class V1Costs final : public Costs {
     return 8 * (V1OpSize(span / 8) + NumberSize(distance / 8));
   }
   bool Moves() const override { return false; }
+  int MostShift() const override { return kMaxShift; }
   std::size_t MostTokens() const override { return std::numeric_limits<std::size_t>::max(); }
 };
 
@@ -193,6 +195,7 @@ class V2Costs final : public Costs {
            Of(kDistances, static_cast<std::size_t>(width), 4) + static_cast<std::size_t>(width - 1);
   }
   bool Moves() const override { return true; }
+  int MostShift() const override { return kMaxShift - 1; }  // four bits, signed
   std::size_t MostTokens() const override { return 255; }
   // After a pass whose repeats reached too far: the same pricing, nearer.
   void Nearer() { reach_ /= 2; }
@@ -255,7 +258,7 @@ std::vector<Op> FrameOps(const Frame& prev, const Frame& next, const Pricing& co
     // Column k takes column k + s: from the last frame ahead of the cursor,
     // from this one behind it.
     for (int s = -kMaxShift; s <= kMaxShift; ++s) {
-      if (s == 0 || (s == kMaxShift && costs.Moves())) continue;  // version 2 holds -8..7
+      if (s == 0 || s > costs.MostShift()) continue;
       for (std::size_t k = j;; ++k) {
         const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(k) + s;
         if (k >= W || from < 0 || from >= static_cast<std::ptrdiff_t>(W)) break;
