@@ -11,6 +11,16 @@ enum { OP2_SKIP, OP2_LITERAL, OP2_FILL, OP2_SHIFT, OP2_MOVE, OP2_DURATION, OP2_R
 /* Version 2's code tables, in the order of the header. */
 enum { TABLE_OPS, TABLE_COUNTS, TABLE_VALUES, TABLE_DISTANCES };
 #define MAX_CODE_LENGTH 15u
+/* Kept out of line where inlining only makes the code longer. */
+#if defined(__GNUC__)
+#define NOINLINE __attribute__((noinline))
+#else
+#define NOINLINE
+#endif
+
+/* Whether a show is version 1's; constant 0 when the player is built for
+ * version 2 alone, and the compiler leaves version 1's code out. */
+#define VERSION_1(p) (RUNLINE_VERSION_1 && (p)->version == 1)
 
 uint8_t runline_read_memory(const void *data, runline_offset offset) {
   return ((const uint8_t *)data)[offset];
@@ -31,53 +41,57 @@ static int fail(runline_player *p, int error) {
   return error;
 }
 
-int runline_open(runline_player *p, const void *data, uint32_t size, runline_read_fn read) {
+/* The header's checks: 0, or the error. */
+static int8_t open_header(runline_player *p, uint32_t size) {
   uint8_t i;
   runline_offset at, end;
   uint32_t length;
-  for (i = 0; i < RUNLINE_COLUMNS; ++i) p->frame[i] = 0;
-  p->data = data;
-  p->read = read;
-  p->frames_left = 0;
-  p->ms = 0;
-  p->depth = 0;
-  p->error = 0;
-  p->bits = 0;
-  if (size < 4) return fail(p, RUNLINE_ERR_MAGIC);
-  if (read_le(p, 0, 4) != 0x4B504C52ul) return fail(p, RUNLINE_ERR_MAGIC); /* "RLPK" */
-  if (size < HEADER_SIZE) return fail(p, RUNLINE_ERR_TRUNCATED);
+  if (size < 4 || read_le(p, 0, 4) != 0x4B504C52ul) return RUNLINE_ERR_MAGIC; /* "RLPK" */
+  if (size < HEADER_SIZE) return RUNLINE_ERR_TRUNCATED;
   p->version = at_(p, 4);
-  if ((p->version != 1 && p->version != 2) || at_(p, 5) != RUNLINE_COLUMNS)
-    return fail(p, RUNLINE_ERR_VERSION);
-  if (at_(p, 6) > RUNLINE_MAX_DEPTH) return fail(p, RUNLINE_ERR_DEPTH);
+  if ((p->version != 2 && !VERSION_1(p)) || at_(p, 5) != RUNLINE_COLUMNS) return RUNLINE_ERR_VERSION;
+  if (at_(p, 6) > RUNLINE_MAX_DEPTH) return RUNLINE_ERR_DEPTH;
   /* Version 2 counts bits in 32 bits. */
-  if (size > (runline_offset)-1 || size > 0x1FFFFFFFul) return fail(p, RUNLINE_ERR_SIZE);
+  if (size > (runline_offset)-1 || size > 0x1FFFFFFFul) return RUNLINE_ERR_SIZE;
   end = (runline_offset)size;
   p->durations = at_(p, 7);
-  if (p->durations > 15) return fail(p, RUNLINE_ERR_CORRUPT);
+  if (p->durations > 15) return RUNLINE_ERR_CORRUPT;
   p->frames_left = read_le(p, 8, 4);
   at = (runline_offset)(HEADER_SIZE + 2u * p->durations);
   /* Version 2's four code tables: the longest code, the number of codes of
    * each length, the symbols in the order of their codes. */
-  for (i = 0; p->version == 2 && i < 4; ++i) {
+  for (i = 0; !VERSION_1(p) && i < 4; ++i) {
     uint8_t longest, n;
     runline_offset symbols = 0;
-    if (at >= end) return fail(p, RUNLINE_ERR_TRUNCATED);
+    if (at >= end) return RUNLINE_ERR_TRUNCATED;
     p->tables[i] = at;
     longest = at_(p, at);
-    if (longest > MAX_CODE_LENGTH) return fail(p, RUNLINE_ERR_CORRUPT);
-    if (end - at <= longest) return fail(p, RUNLINE_ERR_TRUNCATED);
+    if (longest > MAX_CODE_LENGTH) return RUNLINE_ERR_CORRUPT;
+    if (end - at <= longest) return RUNLINE_ERR_TRUNCATED;
     for (n = 1; n <= longest; ++n) symbols = (runline_offset)(symbols + at_(p, (runline_offset)(at + n)));
     at = (runline_offset)(at + 1u + longest);
-    if (end - at < symbols) return fail(p, RUNLINE_ERR_TRUNCATED);
+    if (end - at < symbols) return RUNLINE_ERR_TRUNCATED;
     at = (runline_offset)(at + symbols);
   }
   length = read_le(p, 16, 4);
-  if (end < at || length > (uint32_t)(end - at)) return fail(p, RUNLINE_ERR_TRUNCATED);
+  if (end < at || length > (uint32_t)(end - at)) return RUNLINE_ERR_TRUNCATED;
   p->body = at;
   p->pos = at;
   p->body_end = (runline_offset)(at + length);
-  return RUNLINE_OK;
+  return 0;
+}
+
+int runline_open(runline_player *p, const void *data, uint32_t size, runline_read_fn read) {
+  uint8_t i;
+  for (i = 0; i < RUNLINE_COLUMNS; ++i) p->frame[i] = 0;
+  p->data = data;
+  p->read = read;
+  p->ms = 0;
+  p->depth = 0;
+  p->bits = 0;
+  p->error = open_header(p, size);
+  if (p->error) p->frames_left = 0;
+  return p->error;
 }
 
 /* A byte of the body; 0 past its end. */
@@ -105,7 +119,7 @@ static uint8_t next_number(runline_player *p, runline_offset *v) {
 
 /* Version 2 reads bits, the highest of each byte first. Past the body's end
  * the error is kept and 0 read, so that an operation always ends. */
-static uint8_t next_bit(runline_player *p) {
+static NOINLINE uint8_t next_bit(runline_player *p) {
   uint8_t b;
   if (p->bits == 0) {
     if (!next_byte(p, &p->byte)) {
@@ -127,37 +141,23 @@ static uint16_t next_bits(runline_player *p, uint8_t n) {
 }
 
 /* Goes on at byte `pos` - 1 with `bits` bits of it left. */
-static void go_to(runline_player *p, runline_offset pos, uint8_t bits) {
+static NOINLINE void go_to(runline_player *p, runline_offset pos, uint8_t bits) {
   p->pos = pos;
   p->bits = bits;
   if (bits) p->byte = (uint8_t)(at_(p, (runline_offset)(pos - 1u)) << (8u - bits));
 }
 
 /* The next symbol of a canonical prefix code: codes of the same length are
- * consecutive numbers, so one count per length finds the symbol. The hot
- * loop of the player: it keeps the bits it reads in registers. */
+ * consecutive numbers, so one count per length finds the symbol. */
 static uint8_t next_symbol(runline_player *p, uint8_t table) {
-  runline_offset t = p->tables[table], symbols;
-  uint8_t longest = at_(p, t), byte = p->byte, bits = p->bits, length = 0;
-  uint16_t code = 0, first = 0;
-  symbols = (runline_offset)(t + 1u + longest);
-  while (length < longest) {
-    uint8_t count = at_(p, (runline_offset)(t + 1u + length));
-    ++length;
-    if (bits == 0) {
-      if (p->pos >= p->body_end) break;
-      byte = at_(p, p->pos++);
-      bits = 8;
-    }
-    code = (uint16_t)(code | (uint16_t)(byte >> 7));
-    byte = (uint8_t)(byte << 1);
-    --bits;
-    if (code - first < count) {
-      p->byte = byte;
-      p->bits = bits;
-      return at_(p, (runline_offset)(symbols + (code - first)));
-    }
-    symbols = (runline_offset)(symbols + count);
+  runline_offset t = p->tables[table];
+  uint8_t longest = at_(p, t), length;
+  uint16_t code = 0, first = 0, index = 0;
+  for (length = 1; length <= longest; ++length) {
+    uint8_t count = at_(p, (runline_offset)(t + length));
+    code = (uint16_t)(code | next_bit(p));
+    if (code - first < count) return at_(p, (runline_offset)(t + 1u + longest + index + (code - first)));
+    index = (uint16_t)(index + count);
     first = (uint16_t)((first + count) << 1);
     code = (uint16_t)(code << 1);
   }
@@ -168,7 +168,7 @@ static uint8_t next_symbol(runline_player *p, uint8_t table) {
 /* A column's value: a byte in version 1, a symbol in version 2. */
 static uint8_t next_value(runline_player *p) {
   uint8_t v = 0;
-  if (p->version == 2) return next_symbol(p, TABLE_VALUES);
+  if (!VERSION_1(p)) return next_symbol(p, TABLE_VALUES);
   if (!next_byte(p, &v)) p->error = RUNLINE_ERR_CORRUPT;
   return v;
 }
@@ -188,7 +188,7 @@ int runline_next(runline_player *p, uint16_t *ms) {
     runline_offset at;
     uint8_t at_bits;
     if (++ops == MAX_OPS_PER_FRAME) goto corrupt;
-    if (p->version == 1) {
+    if (VERSION_1(p)) {
       uint8_t op;
       at = p->pos;
       at_bits = 0;
@@ -247,8 +247,7 @@ int runline_next(runline_player *p, uint16_t *ms) {
     if (kind == OP2_DURATION) {
       /* Table entry `index`, or the number n. */
       if (index > p->durations) goto corrupt;
-      p->ms =
-          index ? (uint16_t)read_le(p, (runline_offset)(HEADER_SIZE + 2u * (index - 1u)), 2) : (uint16_t)n;
+      p->ms = index ? (uint16_t)read_le(p, (runline_offset)(HEADER_SIZE - 2u + 2u * index), 2) : (uint16_t)n;
     } else if (kind == 7) {
       goto corrupt;
     } else {
@@ -277,7 +276,7 @@ int runline_next(runline_player *p, uint16_t *ms) {
     /* Back from the repeats this operation completes. Version 1: at once,
      * and one that ends inside the operation is corrupt, even as the show's
      * last; version 2: after their count of operations. */
-    if (p->version == 1) {
+    if (VERSION_1(p)) {
       while (p->depth && p->pos >= p->repeats[p->depth - 1].bytes.end) {
         if (p->pos > p->repeats[p->depth - 1].bytes.end) goto corrupt;
         p->pos = p->repeats[--p->depth].bytes.resume;

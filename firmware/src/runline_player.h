@@ -29,6 +29,12 @@ extern "C" {
 #define RUNLINE_MAX_DEPTH 8
 #endif
 
+/* Whether the player plays version 1's shows too (1) or version 2's alone
+ * (0: about 600 bytes less code on AVR). */
+#ifndef RUNLINE_VERSION_1
+#define RUNLINE_VERSION_1 1
+#endif
+
 /* Offsets into the show's data: 16 bits on AVR, where pgm_read_byte reaches
  * the first 64 KB of flash anyway; 32 bits elsewhere. */
 #ifndef RUNLINE_OFFSET_TYPE

@@ -58,12 +58,19 @@ TEST_F(Simulate, PlaysTheFramesOfTheCHeaderOnTheAtmega) {
   // The whole show; cut short mid-effect; twice within a few ticks; a wait
   // past 16 bits of milliseconds after the end; one effect alone; and the
   // whole show with a person's own words.
-  for (const char* presses : {"--press-at 0", "--press-at 0,30000", "--press-at 0,5000,5003,60000",
-                              "--press-at 0,200000", "--effect 7", "--text 'Ёлка 2026!'"}) {
+  // Version 1 still plays, for the shows of older exports.
+  for (const std::string presses :
+       {"--press-at 0", "--press-at 0,30000", "--press-at 0,5000,5003,60000", "--press-at 0,200000",
+        "--effect 7", "--text 'Ёлка 2026!'", "--press-at 0 --packed-version 1"}) {
     const std::string h = (dir_ / "show.h").string(), bin = (dir_ / "show.bin").string();
-    const std::string exporter = std::string(RUNLINE_EXPORT_BIN) + " " + presses;
+    const std::size_t v1 = presses.find(" --packed-version 1");
+    const std::string exporter = std::string(RUNLINE_EXPORT_BIN) + " " + presses.substr(0, v1);
     ASSERT_EQ(Shell(exporter + " --format c -o " + h).status, 0) << presses;
-    ASSERT_EQ(Shell(exporter + " --format packed -o " + bin).status, 0) << presses;
+    ASSERT_EQ(Shell(exporter + (v1 == std::string::npos ? "" : " --packed-version 1") +
+                    " --format packed -o " + bin)
+                  .status,
+              0)
+        << presses;
     const std::vector<CFrame> want = ReadCHeader(h);
     ASSERT_GT(want.size(), 50u) << presses;
 
@@ -89,14 +96,15 @@ TEST_F(Simulate, PlaysTheFramesOfTheCHeaderOnTheAtmega) {
       ++n;
     }
     EXPECT_EQ(n, want.size()) << presses;
-    EXPECT_EQ(figures, (std::vector<std::string>{"flash_bytes", "ram_bytes", "max_decode_cycles"}))
+    EXPECT_EQ(figures, (std::vector<std::string>{"flash_bytes", "ram_bytes", "max_decode_cycles",
+                                                 "flash_bytes_version2_only"}))
         << presses;
   }
 }
 
 TEST_F(Simulate, RefusesWhatIsNoShow) {
   const fs::path bad = dir_ / "bad.bin";
-  std::ofstream(bad) << "RLPK\x02 not this version";
+  std::ofstream(bad) << "RLPK\x03 not this version";
   const struct {
     std::string file;
     int status;
