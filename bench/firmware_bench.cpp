@@ -98,26 +98,36 @@ int main(int argc, char** argv) {
   const fs::path bin = dir / "show.bin";
   CommandOutput(std::string(RUNLINE_EXPORT_BIN) + " --format packed -o " + Quoted(bin));
   const long packed = static_cast<long>(fs::file_size(bin));
+  const fs::path bin1 = dir / "show1.bin";
+  CommandOutput(std::string(RUNLINE_EXPORT_BIN) + " --format packed --packed-version 1 -o " + Quoted(bin1));
+  const long packed1 = static_cast<long>(fs::file_size(bin1));
   const std::string sim =
       CommandOutput("RUNLINE_SIM_DIR=" + Quoted(dir / "sim") + " " RUNLINE_SOURCE_DIR "/firmware/simulate " +
                     Quoted(bin) + " | grep '^#'");
   const std::string make =
       CommandOutput("make -s -C " RUNLINE_SOURCE_DIR "/firmware/max7219 O=" + Quoted(dir / "example") +
                     " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
+  const std::string tiny =
+      CommandOutput("make -s -C " RUNLINE_SOURCE_DIR "/firmware/max7219 MCU=attiny85 O=" + Quoted(dir / "tiny") +
+                    " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
   if (temporary) fs::remove_all(dir);
 
   const long ramTotal = NumberAfter(sim, "# ram_bytes ");
   std::printf("The whole show: %zu frames, %lld ms; ATmega328P at 16 MHz in simavr\n", show.frames.size(),
               static_cast<long long>(show.totalMs));
-  Row("packed show (bytes)", packed, "bytes", 12 * 1024,
-      "raw " + std::to_string(raw.size()) + ", zlib -9 " + std::to_string(zipped) + "; stretch goal 8192 " +
-          (packed <= 8192 ? "met" : "missed"));
-  Row("player code on AVR (flash)", NumberAfter(sim, "# flash_bytes "), "bytes", 2048);
+  Row("packed show (bytes)", packed, "bytes", 5500,
+      "version 1 " + std::to_string(packed1) + ", raw " + std::to_string(raw.size()) + ", zlib -9 " +
+          std::to_string(zipped) + "; stretch goal 4500 " + (packed <= 4500 ? "met" : "missed"));
+  Row("player code on AVR (flash), version 2 alone", NumberAfter(sim, "# flash_bytes_version2_only "), "bytes",
+      2048, "RUNLINE_VERSION_1=0");
+  Row("player code on AVR (flash), versions 1 and 2", NumberAfter(sim, "# flash_bytes "), "bytes", 2048,
+      "the default");
   Row("player RAM besides the 96-byte frame", ramTotal - 96, "bytes", 128,
       "state " + std::to_string(NumberAfter(sim, " state ")) + " + stack " +
           std::to_string(NumberAfter(sim, " stack ")));
   Row("slowest frame's decode (ATmega328P cycles)", NumberAfter(sim, "# max_decode_cycles "), "cycles",
       32000);
   Row("MAX7219 example with the whole show (flash)", NumberAfter(make, "Program:"), "bytes", 16384);
+  Row("ATtiny85 example with the whole show (flash)", NumberAfter(tiny, "Program:"), "bytes", 8192);
   return 0;
 }
