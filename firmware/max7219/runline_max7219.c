@@ -93,12 +93,14 @@
 #define TIMER_VECTOR TIMER1_COMPA_vect
 #endif
 
-static volatile uint32_t milliseconds;
+/* 16 bits: a wait is measured from its start, as an unsigned difference,
+ * right across the wrap for any duration a frame can have. */
+static volatile uint16_t milliseconds;
 
 ISR(TIMER_VECTOR) { ++milliseconds; }
 
-static uint32_t now_ms(void) {
-  uint32_t t;
+static uint16_t now_ms(void) {
+  uint16_t t;
   cli();
   t = milliseconds;
   sei();
@@ -214,27 +216,26 @@ static uint8_t read_flash(const void *data, runline_offset offset) {
 }
 #endif
 
-static uint32_t refresh_due;
+static uint16_t refreshed; /* when the modules were last written whole */
 
-/* Sleeps until the clock reaches `deadline` (the timer wakes it every ms),
+/* Sleeps until `hold` ms after `due` (the timer wakes it every ms),
  * refreshing the modules on the way when there is room. */
-static void wait_until(uint32_t deadline) {
-  uint32_t now;
-  while ((int32_t)((now = now_ms()) - deadline) < 0) {
-    if ((int32_t)(now - refresh_due) >= 0 && (int32_t)(deadline - now) > REFRESH_ROOM_MS) {
+static void wait_until(uint16_t due, uint16_t hold) {
+  uint16_t now, waited;
+  while ((waited = (uint16_t)((now = now_ms()) - due)) < hold) {
+    if ((uint16_t)(now - refreshed) >= REFRESH_MS && hold - waited > REFRESH_ROOM_MS) {
       refresh();
-      refresh_due = now + REFRESH_MS;
+      refreshed = now;
     }
     sleep_mode();
   }
 }
 
 int main(void) {
-  uint32_t deadline;
+  uint16_t due; /* the last frame's deadline */
   start_clock();
   start_modules();
-  deadline = now_ms();
-  refresh_due = deadline + REFRESH_MS;
+  refreshed = due = now_ms();
 #if RUNLINE_PATTERN
   {
     uint8_t m, block[8];
@@ -243,17 +244,22 @@ int main(void) {
       runline_max7219_digits(block, shown[m]);
     }
     send_digits();
-    for (;;) wait_until(deadline += 60000u);
+    for (;;) {
+      wait_until(due, 60000u);
+      due += 60000u;
+    }
   }
 #else
+  uint16_t hold = 0; /* how long the last frame stands */
   for (;;) {
     static runline_player player;
     uint16_t ms;
     int result = runline_open(&player, runline_show, RUNLINE_SHOW_SIZE, read_flash);
     while (result == RUNLINE_OK && (result = runline_next(&player, &ms)) == RUNLINE_FRAME) {
-      wait_until(deadline);
+      wait_until(due, hold);
       show_frame(player.frame);
-      deadline += ms ? ms : FINAL_HOLD_MS; /* 0: the last picture */
+      due += hold;
+      hold = ms ? ms : FINAL_HOLD_MS; /* 0: the last picture */
       result = RUNLINE_OK;
     }
     if (result != RUNLINE_END) {
