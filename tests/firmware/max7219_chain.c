@@ -19,6 +19,7 @@
  *                                              left, bit r = row r from the top)
  * then "# controls ok: intensity N" when at the end every module is set up
  * alike for a picture (no decoding, 8 digits scanned, on, no display test).
+ * The stack reaching the program's static data fails the run.
  *
  *   max7219_chain [--mcu NAME] [--hz N] [--cs PORTBIT] [--modules N]
  *                 [--layout DIGITS,REVERSE_COLUMNS,REVERSE_ROWS,ENTRY]
@@ -68,16 +69,18 @@ enum {
 };
 
 /* Where the SPI's pins are on port B (the USI's USCK and DO on an ATtiny85,
- * which has no SS), and DDRB's data address. */
+ * which has no SS), DDRB's data address and where the RAM starts. */
 static const struct {
   const char *mcu;
   int ss, sck, mosi, usi;
-  unsigned ddrb;
-} boards[] = {{"atmega328p", 2, 5, 3, 0, 0x24},
-              {"atmega168", 2, 5, 3, 0, 0x24},
-              {"atmega2560", 0, 1, 2, 0, 0x24},
-              {"atmega32u4", 0, 1, 2, 0, 0x24},
-              {"attiny85", -1, 2, 1, 1, 0x37}};
+  unsigned ddrb, ram;
+} boards[] = {{"atmega328p", 2, 5, 3, 0, 0x24, 0x100},
+              {"atmega168", 2, 5, 3, 0, 0x24, 0x100},
+              {"atmega2560", 0, 1, 2, 0, 0x24, 0x200},
+              {"atmega32u4", 0, 1, 2, 0, 0x24, 0x100},
+              {"attiny85", -1, 2, 1, 1, 0x37, 0x60}};
+#define SPL_ADDRESS 0x5D
+#define SPH_ADDRESS 0x5E
 
 static struct {
   avr_t *avr;
@@ -289,6 +292,7 @@ int main(int argc, char **argv) {
   static elf_firmware_t firmware; /* simavr keeps parts of it for the run */
   unsigned b, m, seconds;
   uint64_t end;
+  unsigned static_end, lowest_sp = 0xFFFF, sp;
   int i, state, intensity = -1;
   chain.hz = 16000000;
   chain.modules = 12;
@@ -358,9 +362,17 @@ int main(int argc, char **argv) {
     avr_cycle_timer_register(chain.avr, (avr_cycle_count_t)ms * (chain.hz / 1000), power_up, NULL);
   }
   end = (uint64_t)seconds * chain.hz;
+  static_end = boards[b].ram + firmware.datasize + firmware.bsssize;
   do {
     state = avr_run(chain.avr);
+    sp = chain.avr->data[SPL_ADDRESS] | (unsigned)chain.avr->data[SPH_ADDRESS] << 8;
+    if (sp < lowest_sp) lowest_sp = sp;
   } while (state != cpu_Done && state != cpu_Crashed && chain.avr->cycle < end && !chain.bad);
+  /* A push writes at SP, then lowers it. */
+  if (lowest_sp + 1 < static_end) {
+    fail("the stack reached %u bytes into the %u bytes of static data", static_end - lowest_sp - 1,
+         static_end - boards[b].ram);
+  }
   if (chain.bad || state == cpu_Crashed) {
     if (state == cpu_Crashed) fprintf(stderr, "max7219_chain: the program crashed\n");
     return 1;

@@ -418,8 +418,8 @@ INSTANTIATE_TEST_SUITE_P(
         TinyCase{"fc16_16MHz", Sign{}, "", 16}, TinyCase{"fc16_8MHz", Sign{}, "F_CPU=8000000UL", 8},
         TinyCase{"generic_left", Layout("columns", 1, 1, "left"), "MODULE=generic ENTRY=left", 16},
         TinyCase{"4_right", Window(4, "right"), "MODULES=4 WINDOW=right", 16},
-        // The most RAM: 256 bytes of digits beside the player.
-        TinyCase{"32_left_8MHz", Window(32, "left"), "MODULES=32 WINDOW=left F_CPU=8000000UL", 8}),
+        // The most modules whose digits leave the stack its room.
+        TinyCase{"28_left_8MHz", Window(28, "left"), "MODULES=28 WINDOW=left F_CPU=8000000UL", 8}),
     [](const ::testing::TestParamInfo<TinyCase>& info) { return std::string(info.param.name); });
 
 // Whether the whole show fits an ATtiny85 beside the program. While it
@@ -615,6 +615,8 @@ TEST_F(Max7219, MakeRefusesWhatCannotWork) {
       {"MCU=attiny84", "MCU must be atmega328p, atmega168, atmega2560, atmega32u4 or attiny85"},
       {"MCU=attiny85 F_CPU=12000000UL",
        "F_CPU=12000000UL: an ATtiny85 runs at 16000000UL (PLL) or 8000000UL"},
+      {"MCU=attiny85 MODULES=32",
+       "bytes of static RAM leave the stack less than its 112 of the attiny85's 512: fewer MODULES"},
       {"MODULE=max7221", "MODULE=max7221: one of fc16 generic parola icstation"},
       {"DIGITS=diagonal", "DIGITS=diagonal: one of rows columns"},
       {"ENTRY=top", "ENTRY=top: one of left right"},
