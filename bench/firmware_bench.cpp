@@ -107,9 +107,10 @@ int main(int argc, char** argv) {
   const std::string make =
       CommandOutput("make -s -C " RUNLINE_SOURCE_DIR "/firmware/max7219 O=" + Quoted(dir / "example") +
                     " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
-  const std::string tiny =
-      CommandOutput("make -s -C " RUNLINE_SOURCE_DIR "/firmware/max7219 MCU=attiny85 O=" + Quoted(dir / "tiny") +
-                    " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
+  // The same show on an ATtiny85: its size, or the size make refuses.
+  const std::string tiny = CommandOutput(
+      "make -s -C " RUNLINE_SOURCE_DIR "/firmware/max7219 O=" + Quoted(dir / "attiny85") +
+      " MCU=attiny85 RUNLINE_SHOW=" + Quoted(dir / "example" / "runline_show.h") + " 2>&1; true");
   if (temporary) fs::remove_all(dir);
 
   const long ramTotal = NumberAfter(sim, "# ram_bytes ");
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
   Row("slowest frame's decode (ATmega328P cycles)", NumberAfter(sim, "# max_decode_cycles "), "cycles",
       32000);
   Row("MAX7219 example with the whole show (flash)", NumberAfter(make, "Program:"), "bytes", 16384);
-  Row("ATtiny85 example with the whole show (flash)", NumberAfter(tiny, "Program:"), "bytes", 8192);
+  const bool refused = tiny.find("Program:") == std::string::npos;
+  Row("the same on an ATtiny85 (flash)", NumberAfter(tiny, refused ? "runline_max7219: " : "Program:"),
+      "bytes", 8192, refused ? "make refuses it" : "");
   return 0;
 }

@@ -1,7 +1,8 @@
 /* The running-line show on a chain of MAX7219 8 x 8 LED modules, from an
- * Arduino Uno, Nano, Pro Mini, Mega, Leonardo or Pro Micro. C on avr-libc
- * alone; build and flash it with the Makefile, which also sets the layout
- * (see runline_max7219.h for the settings; the README for the wiring).
+ * Arduino Uno, Nano, Pro Mini, Mega, Leonardo or Pro Micro, or a bare
+ * ATtiny85 on its 16 MHz PLL clock. C on avr-libc alone; build and flash it
+ * with the Makefile, which also sets the layout (see runline_max7219.h for
+ * the settings; the README for the wiring).
  *
  * Each frame is due at the previous frame's deadline plus its duration, so
  * decoding and sending never stretch the show. After the last picture has
@@ -44,7 +45,15 @@
 
 /* The pins, all on port B. CS is a plain output; SS must be an output too,
  * or the SPI leaves master mode when the pin is pulled low. */
-#if defined(__AVR_ATmega328P__) || defined(__AVR_ATmega168__)
+#if defined(__AVR_ATtiny85__)
+/* ATtiny85: CS PB0, DIN PB1 (the USI's DO), CLK PB2 (USCK). PB3 and PB4
+ * stay free (a Digispark's USB, or a crystal), PB5 stays RESET. No SPI: the
+ * USI shifts the bytes out, clocked by the program. */
+#define CS_BIT PB0
+#define SS_BIT PB0
+#define MOSI_BIT PB1
+#define SCK_BIT PB2
+#elif defined(__AVR_ATmega328P__) || defined(__AVR_ATmega168__)
 /* Uno, Nano, Pro Mini: CS D10, DIN D11 (MOSI), CLK D13 (SCK). */
 #define CS_BIT PB2
 #define SS_BIT PB2
@@ -64,22 +73,34 @@
 #define MOSI_BIT PB2
 #define SCK_BIT PB1
 #else
-#error "runline_max7219: MCU must be atmega328p, atmega168, atmega2560 or atmega32u4"
+#error "runline_max7219: MCU must be atmega328p, atmega168, atmega2560, atmega32u4 or attiny85"
 #endif
 
+#if defined(__AVR_ATtiny85__)
+/* A millisecond from the 8-bit timer 0 counting F_CPU / 64. */
+#if F_CPU != 16000000UL && F_CPU != 8000000UL
+#error "runline_max7219: F_CPU on an ATtiny85 must be 16000000UL (PLL) or 8000000UL (internal oscillator)"
+#endif
+#define TIMER_TOP (F_CPU / 64000 - 1)
+#define TIMER_VECTOR TIMER0_COMPA_vect
+#else
 /* A millisecond from timer 1 counting F_CPU / 8: exact at 8, 12, 16 and
  * 20 MHz alike. */
 #if F_CPU % 8000 != 0 || F_CPU / 8000 > 65536 || F_CPU / 8000 < 2
 #error "runline_max7219: F_CPU must be a multiple of 8 kHz, from 16 kHz to 524 MHz (8, 12, 16, 20 MHz ...)"
 #endif
 #define TIMER_TOP (F_CPU / 8000 - 1)
+#define TIMER_VECTOR TIMER1_COMPA_vect
+#endif
 
-static volatile uint32_t milliseconds;
+/* 16 bits: a wait is measured from its start, as an unsigned difference,
+ * right across the wrap for any duration a frame can have. */
+static volatile uint16_t milliseconds;
 
-ISR(TIMER1_COMPA_vect) { ++milliseconds; }
+ISR(TIMER_VECTOR) { ++milliseconds; }
 
-static uint32_t now_ms(void) {
-  uint32_t t;
+static uint16_t now_ms(void) {
+  uint16_t t;
   cli();
   t = milliseconds;
   sei();
@@ -87,18 +108,42 @@ static uint32_t now_ms(void) {
 }
 
 static void start_clock(void) {
+#if defined(__AVR_ATtiny85__)
+  /* The full clock even if the fuses still divide it by 8 (as they come). */
+  CLKPR = 1 << CLKPCE;
+  CLKPR = 0;
+  TCCR0A = 1 << WGM01;                /* CTC mode */
+  TCCR0B = (1 << CS01) | (1 << CS00); /* F_CPU / 64 */
+  OCR0A = TIMER_TOP;
+  TIMSK = 1 << OCIE0A;
+#else
   TCCR1A = 0;
   TCCR1B = (1 << WGM12) | (1 << CS11); /* CTC mode, F_CPU / 8 */
   OCR1A = TIMER_TOP;
   TIMSK1 = 1 << OCIE1A;
+#endif
   sei();
 }
 
+#if defined(__AVR_ATtiny85__)
+/* The USI in three-wire mode: each bit, one strobe toggles CLK high (the
+ * MAX7219 takes DO's bit), the next toggles it low and shifts the next bit
+ * onto DO. 5 cycles a bit, 62.5 ns high at 16 MHz (the MAX7219 needs 50). */
+static void spi_send(uint8_t b) {
+  uint8_t i = 8;
+  USIDR = b;
+  do {
+    USICR = (1 << USIWM0) | (1 << USITC);
+    USICR = (1 << USIWM0) | (1 << USITC) | (1 << USICLK);
+  } while (--i);
+}
+#else
 static void spi_send(uint8_t b) {
   SPDR = b;
   while (!(SPSR & (1 << SPIF))) {
   }
 }
+#endif
 
 /* The digit registers of every module, as last sent: [module][digit - 1]. */
 static uint8_t shown[RUNLINE_MODULES][8];
@@ -146,9 +191,11 @@ static void start_modules(void) {
 #endif
   DDRB |= (1 << CS_BIT) | (1 << SS_BIT) | (1 << MOSI_BIT) | (1 << SCK_BIT);
   PORTB |= (1 << CS_BIT) | (1 << SS_BIT);
+#if !defined(__AVR_ATtiny85__)
   SPCR = (1 << SPE) | (1 << MSTR); /* mode 0, MSB first, F_CPU / 4 */
 #if F_CPU <= 16000000UL
   SPSR = 1 << SPI2X; /* F_CPU / 2: 8 MHz at most; the MAX7219 takes 10 */
+#endif
 #endif
   refresh(); /* shown[] is all dark yet */
 }
@@ -169,27 +216,26 @@ static uint8_t read_flash(const void *data, runline_offset offset) {
 }
 #endif
 
-static uint32_t refresh_due;
+static uint16_t refreshed; /* when the modules were last written whole */
 
-/* Sleeps until the clock reaches `deadline` (the timer wakes it every ms),
+/* Sleeps until `hold` ms after `due` (the timer wakes it every ms),
  * refreshing the modules on the way when there is room. */
-static void wait_until(uint32_t deadline) {
-  uint32_t now;
-  while ((int32_t)((now = now_ms()) - deadline) < 0) {
-    if ((int32_t)(now - refresh_due) >= 0 && (int32_t)(deadline - now) > REFRESH_ROOM_MS) {
+static void wait_until(uint16_t due, uint16_t hold) {
+  uint16_t now, waited;
+  while ((waited = (uint16_t)((now = now_ms()) - due)) < hold) {
+    if ((uint16_t)(now - refreshed) >= REFRESH_MS && hold - waited > REFRESH_ROOM_MS) {
       refresh();
-      refresh_due = now + REFRESH_MS;
+      refreshed = now;
     }
     sleep_mode();
   }
 }
 
 int main(void) {
-  uint32_t deadline;
+  uint16_t due; /* the last frame's deadline */
   start_clock();
   start_modules();
-  deadline = now_ms();
-  refresh_due = deadline + REFRESH_MS;
+  refreshed = due = now_ms();
 #if RUNLINE_PATTERN
   {
     uint8_t m, block[8];
@@ -198,17 +244,22 @@ int main(void) {
       runline_max7219_digits(block, shown[m]);
     }
     send_digits();
-    for (;;) wait_until(deadline += 60000u);
+    for (;;) {
+      wait_until(due, 60000u);
+      due += 60000u;
+    }
   }
 #else
+  uint16_t hold = 0; /* how long the last frame stands */
   for (;;) {
     static runline_player player;
     uint16_t ms;
     int result = runline_open(&player, runline_show, RUNLINE_SHOW_SIZE, read_flash);
     while (result == RUNLINE_OK && (result = runline_next(&player, &ms)) == RUNLINE_FRAME) {
-      wait_until(deadline);
+      wait_until(due, hold);
       show_frame(player.frame);
-      deadline += ms ? ms : FINAL_HOLD_MS; /* 0: the last picture */
+      due += hold;
+      hold = ms ? ms : FINAL_HOLD_MS; /* 0: the last picture */
       result = RUNLINE_OK;
     }
     if (result != RUNLINE_END) {

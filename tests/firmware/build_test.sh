@@ -64,6 +64,19 @@ for mcu in atmega328p atmega168 atmega2560 atmega32u4; do
   show=(RUNLINE_SHOW="$tmp/atmega328p/runline_show.h")
 done
 
+# The ATtiny85, with effects 1 to 9 for its show while the whole show does
+# not fit its 8 KB beside the player (then: into the loop above).
+"$exporter" --format packed --effect 1-9 -o "$tmp/tiny_show.h"
+log=$tmp/make-attiny85.log
+if ! make -C "$root/firmware/max7219" O="$tmp/attiny85" MCU=attiny85 RUNLINE_SHOW="$tmp/tiny_show.h" \
+     CFLAGS=-Werror >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "FAIL: the MAX7219 example does not build for attiny85" >&2
+  exit 1
+fi
+program=$(grep "^Program:" "$log") || { cat "$log" >&2; echo "FAIL: make printed no size" >&2; exit 1; }
+echo "attiny85 (effects 1-9) $program"
+
 # The Arduino library: a copy of firmware/ is a library of its own, and its
 # sketch's show is the exporter's.
 cmp -s "$tmp/atmega328p/runline_show.h" "$root/firmware/examples/Max7219/runline_show.h" || {

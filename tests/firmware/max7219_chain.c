@@ -8,14 +8,18 @@
  *     layout says (--layout), shown only when the module is not shut down,
  *     up to its scan limit, all lit in display test; module 0 stands at the
  *     --layout's entry end of the sign.
- * The SPI's pace follows its registers (SPCR, SPSR); the program's sleep is
- * skipped. It prints the sign's LEDs each time they settle (no latch for
- * 1 ms) and differ from the last print, with the time of the first latch
- * after the last quiet millisecond:
+ * The SPI's pace follows its registers (SPCR, SPSR). An ATtiny85 has no
+ * SPI: its USI in three-wire mode sends, each bit clocked by the program,
+ * one USICR write toggling USCK (USITC) and one shifting USIDR (USICLK);
+ * the chain takes DO (USIDR's bit 7) as USCK rises, and each half of the
+ * clock must last the MAX7219's 50 ns. The program's sleep is skipped. It prints the sign's LEDs each time
+ * they settle (no latch for 1 ms) and differ from the last print, with the time of the first latch after the
+ * last quiet millisecond:
  *   "<time_us> <16 x MODULES lowercase hex>"  (8 x MODULES columns from the
  *                                              left, bit r = row r from the top)
  * then "# controls ok: intensity N" when at the end every module is set up
  * alike for a picture (no decoding, 8 digits scanned, on, no display test).
+ * The stack reaching the program's static data fails the run.
  *
  *   max7219_chain [--mcu NAME] [--hz N] [--cs PORTBIT] [--modules N]
  *                 [--layout DIGITS,REVERSE_COLUMNS,REVERSE_ROWS,ENTRY]
@@ -28,6 +32,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "avr_extint.h"
 #include "avr_ioport.h"
 #include "sim_avr.h"
 #include "sim_cycle_timers.h"
@@ -36,9 +41,8 @@
 #include "sim_irq.h"
 
 #define MAX_MODULES 32
-/* The SPI and port B registers (data addresses): the same on the ATmega328P,
- * 168, 2560 and 32U4. */
-#define DDRB_ADDRESS 0x24
+/* The SPI's registers (data addresses): the same on the ATmega328P, 168,
+ * 2560 and 32U4. */
 #define SPCR_ADDRESS 0x4C
 #define SPSR_ADDRESS 0x4D
 #define SPDR_ADDRESS 0x4E
@@ -46,6 +50,14 @@
 #define MSTR 0x10
 #define SPIF 0x80
 #define SPI2X 0x01
+/* The ATtiny85's USI. */
+#define USICR_ADDRESS 0x2D
+#define USIDR_ADDRESS 0x2F
+#define USIWM 0x30
+#define USIWM_THREE_WIRE 0x10
+#define USICS 0x0C
+#define USICLK 0x02
+#define USITC 0x01
 
 enum {
   REG_DIGIT1 = 1,
@@ -56,21 +68,31 @@ enum {
   REG_TEST = 15
 };
 
-/* Where the SPI's pins are on port B. */
+/* Where the SPI's pins are on port B (the USI's USCK and DO on an ATtiny85,
+ * which has no SS), DDRB's data address and where the RAM starts. */
 static const struct {
   const char *mcu;
-  int ss, sck, mosi;
-} boards[] = {
-    {"atmega328p", 2, 5, 3}, {"atmega168", 2, 5, 3}, {"atmega2560", 0, 1, 2}, {"atmega32u4", 0, 1, 2}};
+  int ss, sck, mosi, usi;
+  unsigned ddrb, ram;
+} boards[] = {{"atmega328p", 2, 5, 3, 0, 0x24, 0x100},
+              {"atmega168", 2, 5, 3, 0, 0x24, 0x100},
+              {"atmega2560", 0, 1, 2, 0, 0x24, 0x200},
+              {"atmega32u4", 0, 1, 2, 0, 0x24, 0x100},
+              {"attiny85", -1, 2, 1, 1, 0x37, 0x60}};
+#define SPL_ADDRESS 0x5D
+#define SPH_ADDRESS 0x5E
 
 static struct {
   avr_t *avr;
   unsigned hz, modules, cs_bit;
   int ss, sck, mosi;
+  unsigned ddrb;
   int columns_mode, reverse_columns, reverse_rows, entry_right;
   uint16_t shift[MAX_MODULES];
   uint8_t reg[MAX_MODULES][16];
   uint64_t byte_done;   /* the cycle at which the byte in flight has gone out */
+  int usck;             /* the USI's clock pin, high or low */
+  uint64_t usck_edge;   /* when it last changed */
   uint64_t burst_start; /* the first latch after 1 ms without one */
   int in_burst;
   int unlatched; /* bytes sent since the last latch */
@@ -151,6 +173,17 @@ static void latched(void) {
   avr_cycle_timer_register(chain.avr, chain.hz / 1000, settled, NULL);
 }
 
+/* One bit into module 0's register; each module's top bit on into the next. */
+static void clock_in(unsigned bit) {
+  unsigned m;
+  for (m = 0; m < chain.modules; ++m) {
+    const unsigned out = chain.shift[m] >> 15;
+    chain.shift[m] = (uint16_t)(chain.shift[m] << 1 | bit);
+    bit = out;
+  }
+  chain.unlatched = 1;
+}
+
 static avr_cycle_count_t byte_sent(avr_t *avr, avr_cycle_count_t when, void *param) {
   (void)when, (void)param;
   avr->data[SPSR_ADDRESS] |= SPIF;
@@ -161,10 +194,10 @@ static avr_cycle_count_t byte_sent(avr_t *avr, avr_cycle_count_t when, void *par
 static void on_spi(avr_t *avr, avr_io_addr_t addr, uint8_t v, void *param) {
   static const unsigned dividers[4] = {4, 16, 64, 128};
   const uint8_t spcr = avr->data[SPCR_ADDRESS];
-  unsigned divider = dividers[spcr & 3], m;
-  uint8_t carry = v;
+  unsigned divider = dividers[spcr & 3];
+  int b;
   (void)addr, (void)param;
-  const uint8_t ddrb = avr->data[DDRB_ADDRESS];
+  const uint8_t ddrb = avr->data[chain.ddrb];
   if (!(spcr & SPE) || !(spcr & MSTR)) fail("a byte written with the SPI off or not master");
   /* SS too: as an input pulled low it would end master mode. */
   if (!(ddrb >> chain.mosi & 1) || !(ddrb >> chain.sck & 1) || !(ddrb >> chain.ss & 1)) {
@@ -174,14 +207,36 @@ static void on_spi(avr_t *avr, avr_io_addr_t addr, uint8_t v, void *param) {
   if (avr->data[SPSR_ADDRESS] & SPI2X) divider /= 2;
   if (chain.hz / divider > 10000000u)
     fail("an SPI clock of %u Hz; the MAX7219 takes 10 MHz", chain.hz / divider);
-  for (m = 0; m < chain.modules; ++m) {
-    uint8_t out = (uint8_t)(chain.shift[m] >> 8);
-    chain.shift[m] = (uint16_t)(chain.shift[m] << 8 | carry);
-    carry = out;
-  }
+  for (b = 7; b >= 0; --b) clock_in((unsigned)v >> b & 1);
   chain.byte_done = avr->cycle + 8u * divider;
-  chain.unlatched = 1;
   avr_cycle_timer_register(avr, 8u * divider, byte_sent, NULL);
+}
+
+/* A write to the ATtiny85's USICR: USITC toggles USCK, USICLK shifts USIDR
+ * (the strobes read back as 0). Only the program-clocked three-wire mode is
+ * modelled, and the counter is not: the program does not read it. */
+static void on_usi(avr_t *avr, avr_io_addr_t addr, uint8_t v, void *param) {
+  const uint8_t ddrb = avr->data[chain.ddrb];
+  (void)param;
+  avr->data[addr] = (uint8_t)(v & ~(USICLK | USITC));
+  if (!(v & (USICLK | USITC))) return;
+  if ((v & USIWM) != USIWM_THREE_WIRE || (v & USICS) != 0) {
+    fail("a USI strobe with USICR 0x%02x: only three-wire mode clocked by USICLK is modelled", v);
+    return;
+  }
+  if (v & USITC) {
+    if (!(ddrb >> chain.sck & 1) || !(ddrb >> chain.mosi & 1)) {
+      fail("the USI clocked with USCK or DO not an output (DDRB 0x%02x)", ddrb);
+    }
+    if ((avr->cycle - chain.usck_edge) * 1000000000u < 50u * chain.hz) {
+      fail("USCK changed after %llu ns; the MAX7219 takes 50 ns each way",
+           (unsigned long long)((avr->cycle - chain.usck_edge) * 1000000000u / chain.hz));
+    }
+    chain.usck ^= 1;
+    chain.usck_edge = avr->cycle;
+    if (chain.usck) clock_in(avr->data[USIDR_ADDRESS] >> 7);
+  }
+  if (v & USICLK) avr->data[USIDR_ADDRESS] = (uint8_t)(avr->data[USIDR_ADDRESS] << 1);
 }
 
 static void on_chip_select(struct avr_irq_t *irq, uint32_t value, void *param) {
@@ -190,8 +245,8 @@ static void on_chip_select(struct avr_irq_t *irq, uint32_t value, void *param) {
   /* A rise with nothing sent since the last (as the pin is set up) latches
    * the same words again: no change. */
   if (!value || !chain.unlatched) return;
-  if (chain.avr->cycle < chain.byte_done) fail("CS rose while a byte was going out");
-  if (!(chain.avr->data[DDRB_ADDRESS] >> chain.cs_bit & 1)) fail("CS rose as an input's pull-up");
+  if (chain.avr->cycle < chain.byte_done || chain.usck) fail("CS rose while a byte was going out");
+  if (!(chain.avr->data[chain.ddrb] >> chain.cs_bit & 1)) fail("CS rose as an input's pull-up");
   chain.unlatched = 0;
   for (m = 0; m < chain.modules; ++m) {
     const unsigned reg = chain.shift[m] >> 8 & 0x0F;
@@ -237,6 +292,7 @@ int main(int argc, char **argv) {
   static elf_firmware_t firmware; /* simavr keeps parts of it for the run */
   unsigned b, m, seconds;
   uint64_t end;
+  unsigned static_end, lowest_sp = 0xFFFF, sp;
   int i, state, intensity = -1;
   chain.hz = 16000000;
   chain.modules = 12;
@@ -273,6 +329,7 @@ int main(int argc, char **argv) {
   }
   if (b == sizeof boards / sizeof boards[0]) return usage();
   chain.ss = boards[b].ss, chain.sck = boards[b].sck, chain.mosi = boards[b].mosi;
+  chain.ddrb = boards[b].ddrb;
   seconds = (unsigned)strtoul(argv[i + 1], NULL, 10);
 
   avr_global_logger_set(log_to_stderr);
@@ -287,7 +344,12 @@ int main(int argc, char **argv) {
   chain.avr->frequency = chain.hz;
   chain.avr->sleep = skip_sleep;
   avr_load_firmware(chain.avr, &firmware);
-  avr_register_io_write(chain.avr, SPDR_ADDRESS, on_spi, NULL);
+  /* The program takes no external interrupt. Left strict, simavr polls INT0
+   * every cycle while its pin is low (on an ATtiny85 the clock pin, low
+   * between bytes), and the run takes ten times as long. */
+  avr_extint_set_strict_lvl_trig(chain.avr, 0, 0);
+  avr_register_io_write(chain.avr, boards[b].usi ? USICR_ADDRESS : SPDR_ADDRESS,
+                        boards[b].usi ? on_usi : on_spi, NULL);
   avr_irq_register_notify(
       avr_io_getirq(chain.avr, AVR_IOCTL_IOPORT_GETIRQ('B'), IOPORT_IRQ_PIN0 + (int)chain.cs_bit),
       on_chip_select, NULL);
@@ -300,9 +362,17 @@ int main(int argc, char **argv) {
     avr_cycle_timer_register(chain.avr, (avr_cycle_count_t)ms * (chain.hz / 1000), power_up, NULL);
   }
   end = (uint64_t)seconds * chain.hz;
+  static_end = boards[b].ram + firmware.datasize + firmware.bsssize;
   do {
     state = avr_run(chain.avr);
+    sp = chain.avr->data[SPL_ADDRESS] | (unsigned)chain.avr->data[SPH_ADDRESS] << 8;
+    if (sp < lowest_sp) lowest_sp = sp;
   } while (state != cpu_Done && state != cpu_Crashed && chain.avr->cycle < end && !chain.bad);
+  /* A push writes at SP, then lowers it. */
+  if (lowest_sp + 1 < static_end) {
+    fail("the stack reached %u bytes into the %u bytes of static data", static_end - lowest_sp - 1,
+         static_end - boards[b].ram);
+  }
   if (chain.bad || state == cpu_Crashed) {
     if (state == cpu_Crashed) fprintf(stderr, "max7219_chain: the program crashed\n");
     return 1;

@@ -2,7 +2,8 @@
 // model of a chain of MAX7219 modules (max7219_chain, written from the
 // chip's datasheet and the module model, not from the example): the LEDs
 // show runline-export's frames (--format c) on time for every module layout
-// and chain direction, chain length and window, board and clock; a module
+// and chain direction, chain length and window, board and clock (the
+// ATtiny85 on its USI as well); a module
 // powered late comes right; make rebuilds what changed and refuses what
 // cannot work.
 #include <gtest/gtest.h>
@@ -380,6 +381,120 @@ TEST_F(Max7219, TheChainModelSeesTheWrongPace) {
 }
 
 // ---------------------------------------------------------------------------
+// The ATtiny85: the USI for the SPI, timer 0 for the clock, 512 bytes of RAM.
+
+struct TinyCase {
+  const char* name;
+  Sign sign;
+  const char* settings;  // make's, besides MCU=attiny85
+  int mhz;
+};
+
+void PrintTo(const TinyCase& c, std::ostream* os) { *os << c.name; }
+
+class Attiny85 : public Max7219, public ::testing::WithParamInterface<TinyCase> {};
+
+Sign Window(int modules, const char* window) {
+  Sign s;
+  s.modules = modules, s.window = window;
+  return s;
+}
+
+TEST_P(Attiny85, PlaysOnItsUsi) {
+  const TinyCase& c = GetParam();
+  const std::vector<CFrame> frames = Export("--effect 1");
+  ASSERT_EQ(Make(std::string("MCU=attiny85 ") + c.settings).status, 0) << Contents(dir_ / "make.err");
+  std::string figures;
+  const std::vector<Shown> shown =
+      Run(Elf(), "--mcu attiny85 --cs B0 --hz " + std::to_string(c.mhz) + "000000 " + c.sign.Chain(),
+          Seconds(frames), &figures);
+  EXPECT_TRUE(ShowsOnTime(shown, Schedule(frames, c.sign, 2), kToleranceUs));
+  EXPECT_EQ(figures, "# controls ok: intensity 4\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Max7219, Attiny85,
+    ::testing::Values(
+        TinyCase{"fc16_16MHz", Sign{}, "", 16}, TinyCase{"fc16_8MHz", Sign{}, "F_CPU=8000000UL", 8},
+        TinyCase{"generic_left", Layout("columns", 1, 1, "left"), "MODULE=generic ENTRY=left", 16},
+        TinyCase{"4_right", Window(4, "right"), "MODULES=4 WINDOW=right", 16},
+        // The most modules whose digits leave the stack its room.
+        TinyCase{"28_left_8MHz", Window(28, "left"), "MODULES=28 WINDOW=left F_CPU=8000000UL", 8}),
+    [](const ::testing::TestParamInfo<TinyCase>& info) { return std::string(info.param.name); });
+
+// Whether the whole show fits an ATtiny85 beside the program. While it
+// does not, make refuses it and the test of the whole show is skipped, and
+// its two halves, each alone, stand in for it; true: it must fit, and the
+// halves are skipped.
+constexpr bool kWholeShowFitsAnAttiny85 = false;
+
+struct TinyShowCase {
+  const char* name;
+  const char* span;  // runline-export's; empty: the whole show
+};
+
+void PrintTo(const TinyShowCase& c, std::ostream* os) { *os << c.name; }
+
+class Attiny85Show : public Max7219, public ::testing::WithParamInterface<TinyShowCase> {};
+
+TEST_P(Attiny85Show, EveryFrameOnTime) {
+  const std::string span = GetParam().span;
+  if (!span.empty() && kWholeShowFitsAnAttiny85) GTEST_SKIP() << "the whole show plays instead";
+  const std::vector<CFrame> frames = Export(span);
+  const CommandResult made = Make("MCU=attiny85");
+  if (span.empty() && !kWholeShowFitsAnAttiny85 && made.status != 0 &&
+      made.err.find("do not fit the attiny85's 8192") != std::string::npos) {
+    GTEST_SKIP() << "the whole show does not fit an ATtiny85 yet (its halves play): " << made.err;
+  }
+  ASSERT_EQ(made.status, 0) << Contents(dir_ / "make.err");
+  const Sign sign;
+  std::string figures;
+  // Seconds enough for the first frames once more.
+  const std::vector<Shown> shown =
+      Run(Elf(), "--mcu attiny85 --cs B0 " + sign.Chain(), Seconds(frames) + 3, &figures);
+  EXPECT_TRUE(ShowsOnTime(shown, Schedule(frames, sign, 3), kToleranceUs));
+  EXPECT_EQ(figures, "# controls ok: intensity 4\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Max7219, Attiny85Show,
+                         ::testing::Values(TinyShowCase{"whole", ""},
+                                           TinyShowCase{"effects_1_to_9", "--effect 1-9"},
+                                           TinyShowCase{"effects_10_to_19", "--effect 10-19"}),
+                         [](const ::testing::TestParamInfo<TinyShowCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(Max7219, TheAttiny85RefusesAShowTooBigWithItsSize) {
+  // An 8000-byte show: too big beside the program, by the program's size.
+  Export("--effect 1");
+  ASSERT_EQ(Make("MCU=attiny85").status, 0) << Contents(dir_ / "make.err");
+  const std::string small = Contents(dir_ / "show.h");
+  const std::size_t at = small.find("#define RUNLINE_SHOW_SIZE ") + 26;
+  const long smallShow = std::stol(small.substr(at));
+  const CommandResult size =
+      RunCommand("avr-size -A " + Elf().string() +
+                 " | awk '$1 == \".text\" || $1 == \".data\" { s += $2 } END { print s }'");
+  ASSERT_EQ(size.status, 0);
+  const long program = std::stol(size.out);
+  std::ofstream(dir_ / "show.h") << "#include <avr/pgmspace.h>\n#include <stdint.h>\n"
+                                    "#define RUNLINE_SHOW_SIZE 8000u\n"
+                                    "static const uint8_t runline_show[RUNLINE_SHOW_SIZE] PROGMEM = {1};\n";
+  const CommandResult r = Make("MCU=attiny85");
+  EXPECT_NE(r.status, 0);
+  // The program's bytes besides the show, give or take the byte that
+  // aligns the code after an odd-sized show.
+  const std::string tail =
+      " bytes with the 8000-byte show do not fit the attiny85's 8192: take a shorter show (TEXT=..., "
+      "RUNLINE_SHOW=...)\n";
+  const std::string line = r.err.substr(0, r.err.find('\n') + 1);
+  ASSERT_EQ(line.rfind("runline_max7219: ", 0), 0u) << r.err;
+  ASSERT_GE(line.size(), tail.size());
+  EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << r.err;
+  EXPECT_NEAR(std::stol(line.substr(17)), program - smallShow + 8000, 1) << r.err;
+  EXPECT_FALSE(fs::exists(Elf()));
+}
+
+// ---------------------------------------------------------------------------
 // The whole show; a module that comes up late.
 
 TEST_F(Max7219, PlaysTheWholeShowOnTimeAndStartsAgain) {
@@ -496,8 +611,12 @@ TEST_F(Max7219, MakeRefusesWhatCannotWork) {
     const char* settings;
     const char* message;
   } cases[] = {
-      {"MCU=atmega8", "MCU must be atmega328p, atmega168, atmega2560 or atmega32u4"},
-      {"MCU=attiny85", "MCU must be atmega328p, atmega168, atmega2560 or atmega32u4"},
+      {"MCU=atmega8", "MCU must be atmega328p, atmega168, atmega2560, atmega32u4 or attiny85"},
+      {"MCU=attiny84", "MCU must be atmega328p, atmega168, atmega2560, atmega32u4 or attiny85"},
+      {"MCU=attiny85 F_CPU=12000000UL",
+       "F_CPU=12000000UL: an ATtiny85 runs at 16000000UL (PLL) or 8000000UL"},
+      {"MCU=attiny85 MODULES=32",
+       "bytes of static RAM leave the stack less than its 112 of the attiny85's 512: fewer MODULES"},
       {"MODULE=max7221", "MODULE=max7221: one of fc16 generic parola icstation"},
       {"DIGITS=diagonal", "DIGITS=diagonal: one of rows columns"},
       {"ENTRY=top", "ENTRY=top: one of left right"},
@@ -516,23 +635,35 @@ TEST_F(Max7219, MakeRefusesWhatCannotWork) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.settings << ": " << r.err;
     EXPECT_FALSE(fs::exists(Elf())) << c.settings;
   }
-  // make flash writes what it builds, with the usual bootloader of each MCU.
+  // make flash writes what it builds, with the usual bootloader of each MCU,
+  // or a USBasp on a bare ATtiny85; make fuses sets that one's clock.
+  const std::string hex = Elf().replace_extension(".hex").string();
   const struct {
-    const char* mcu;
-    const char* avrdude;
-  } flashes[] = {{"atmega328p", "avrdude -p atmega328p -c arduino -P /nonexistent/port -b 115200"},
-                 {"atmega168", "avrdude -p atmega168 -c arduino -P /nonexistent/port -b 19200"},
-                 {"atmega2560", "avrdude -p atmega2560 -c wiring -P /nonexistent/port -b 115200"},
-                 {"atmega32u4", "avrdude -p atmega32u4 -c avr109 -P /nonexistent/port -b 57600"}};
+    const char* make;
+    std::string avrdude;
+  } flashes[] = {
+      {"MCU=atmega328p PORT=/nonexistent/port flash",
+       "avrdude -p atmega328p -c arduino -P /nonexistent/port -b 115200 -U flash:w:" + hex + ":i"},
+      {"MCU=atmega168 PORT=/nonexistent/port flash",
+       "avrdude -p atmega168 -c arduino -P /nonexistent/port -b 19200 -U flash:w:" + hex + ":i"},
+      {"MCU=atmega2560 PORT=/nonexistent/port flash",
+       "avrdude -p atmega2560 -c wiring -P /nonexistent/port -b 115200 -U flash:w:" + hex + ":i"},
+      {"MCU=atmega32u4 PORT=/nonexistent/port flash",
+       "avrdude -p atmega32u4 -c avr109 -P /nonexistent/port -b 57600 -U flash:w:" + hex + ":i"},
+      {"MCU=attiny85 flash", "avrdude -p attiny85 -c usbasp -U flash:w:" + hex + ":i"},
+      {"MCU=attiny85 PROGRAMMER=stk500v1 PORT=/nonexistent/port BAUD=19200 flash",
+       "avrdude -p attiny85 -c stk500v1 -P /nonexistent/port -b 19200 -U flash:w:" + hex + ":i"},
+      {"MCU=attiny85 fuses", "avrdude -p attiny85 -c usbasp -U lfuse:w:0xf1:m"},
+      {"MCU=attiny85 F_CPU=8000000UL fuses", "avrdude -p attiny85 -c usbasp -U lfuse:w:0xe2:m"},
+  };
   for (const auto& f : flashes) {
     const CommandResult r = RunCommand("make -s -n -C " + kExample + " O=" + (dir_ / "build").string() +
-                                       " RUNLINE_SHOW=" + (dir_ / "show.h").string() + " MCU=" + f.mcu +
-                                       " PORT=/nonexistent/port flash");
-    EXPECT_NE(
-        r.out.find(std::string(f.avrdude) + " -U flash:w:" + Elf().replace_extension(".hex").string() + ":i"),
-        std::string::npos)
-        << r.out;
+                                       " RUNLINE_SHOW=" + (dir_ / "show.h").string() + " " + f.make);
+    EXPECT_NE(r.out.find(f.avrdude), std::string::npos) << f.make << ": " << r.out;
   }
+  const CommandResult fuses = RunCommand("make -s -C " + kExample + " fuses", dir_ / "fuses.err");
+  EXPECT_NE(fuses.status, 0);
+  EXPECT_NE(fuses.err.find("make fuses is for MCU=attiny85"), std::string::npos) << fuses.err;
 }
 
 // ---------------------------------------------------------------------------
