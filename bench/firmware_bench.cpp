@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
   Row("packed show (bytes)", packed, "bytes", 5500,
       "version 1 " + std::to_string(packed1) + ", raw " + std::to_string(raw.size()) + ", zlib -9 " +
           std::to_string(zipped) + "; stretch goal 4500 " + (packed <= 4500 ? "met" : "missed"));
-  Row("player code on AVR (flash), version 2 alone", NumberAfter(sim, "# flash_bytes_version2_only "), "bytes",
-      2048, "RUNLINE_VERSION_1=0");
+  Row("player code on AVR (flash), version 2 alone", NumberAfter(sim, "# flash_bytes_version2_only "),
+      "bytes", 2048, "RUNLINE_VERSION_1=0");
   Row("player code on AVR (flash), versions 1 and 2", NumberAfter(sim, "# flash_bytes "), "bytes", 2048,
       "the default");
   Row("player RAM besides the 96-byte frame", ramTotal - 96, "bytes", 128,

@@ -50,7 +50,7 @@ done
 # The example for each board, as a user builds it (warnings as errors here);
 # the first exports the show, the others take it.
 show=()
-for mcu in atmega328p atmega168 atmega2560 atmega32u4; do
+for mcu in atmega328p atmega168 atmega2560 atmega32u4 attiny85; do
   log=$tmp/make-$mcu.log
   if ! make -C "$root/firmware/max7219" O="$tmp/$mcu" MCU=$mcu RUNLINE_EXPORT="$exporter" "${show[@]}" \
        CFLAGS=-Werror >"$log" 2>&1; then
@@ -63,19 +63,6 @@ for mcu in atmega328p atmega168 atmega2560 atmega32u4; do
   echo "$mcu $program"
   show=(RUNLINE_SHOW="$tmp/atmega328p/runline_show.h")
 done
-
-# The ATtiny85, with effects 1 to 9 for its show while the whole show does
-# not fit its 8 KB beside the player (then: into the loop above).
-"$exporter" --format packed --effect 1-9 -o "$tmp/tiny_show.h"
-log=$tmp/make-attiny85.log
-if ! make -C "$root/firmware/max7219" O="$tmp/attiny85" MCU=attiny85 RUNLINE_SHOW="$tmp/tiny_show.h" \
-     CFLAGS=-Werror >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "FAIL: the MAX7219 example does not build for attiny85" >&2
-  exit 1
-fi
-program=$(grep "^Program:" "$log") || { cat "$log" >&2; echo "FAIL: make printed no size" >&2; exit 1; }
-echo "attiny85 (effects 1-9) $program"
 
 # The Arduino library: a copy of firmware/ is a library of its own, and its
 # sketch's show is the exporter's.

@@ -422,15 +422,11 @@ INSTANTIATE_TEST_SUITE_P(
         TinyCase{"28_left_8MHz", Window(28, "left"), "MODULES=28 WINDOW=left F_CPU=8000000UL", 8}),
     [](const ::testing::TestParamInfo<TinyCase>& info) { return std::string(info.param.name); });
 
-// Whether the whole show fits an ATtiny85 beside the program. While it
-// does not, make refuses it and the test of the whole show is skipped, and
-// its two halves, each alone, stand in for it; true: it must fit, and the
-// halves are skipped.
-constexpr bool kWholeShowFitsAnAttiny85 = false;
-
 struct TinyShowCase {
   const char* name;
-  const char* span;  // runline-export's; empty: the whole show
+  const char* span;  // runline-export's: presses or a part; empty: the whole show
+  const char* settings = "";
+  int mhz = 16;
 };
 
 void PrintTo(const TinyShowCase& c, std::ostream* os) { *os << c.name; }
@@ -439,27 +435,23 @@ class Attiny85Show : public Max7219, public ::testing::WithParamInterface<TinySh
 
 TEST_P(Attiny85Show, EveryFrameOnTime) {
   const std::string span = GetParam().span;
-  if (!span.empty() && kWholeShowFitsAnAttiny85) GTEST_SKIP() << "the whole show plays instead";
   const std::vector<CFrame> frames = Export(span);
-  const CommandResult made = Make("MCU=attiny85");
-  if (span.empty() && !kWholeShowFitsAnAttiny85 && made.status != 0 &&
-      made.err.find("do not fit the attiny85's 8192") != std::string::npos) {
-    GTEST_SKIP() << "the whole show does not fit an ATtiny85 yet (its halves play): " << made.err;
-  }
+  const CommandResult made = Make(std::string("MCU=attiny85 ") + GetParam().settings);
   ASSERT_EQ(made.status, 0) << Contents(dir_ / "make.err");
   const Sign sign;
   std::string figures;
   // Seconds enough for the first frames once more.
   const std::vector<Shown> shown =
-      Run(Elf(), "--mcu attiny85 --cs B0 " + sign.Chain(), Seconds(frames) + 3, &figures);
+      Run(Elf(), "--mcu attiny85 --cs B0 --hz " + std::to_string(GetParam().mhz) + "000000 " + sign.Chain(),
+          Seconds(frames) + 3, &figures);
   EXPECT_TRUE(ShowsOnTime(shown, Schedule(frames, sign, 3), kToleranceUs));
   EXPECT_EQ(figures, "# controls ok: intensity 4\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Max7219, Attiny85Show,
                          ::testing::Values(TinyShowCase{"whole", ""},
-                                           TinyShowCase{"effects_1_to_9", "--effect 1-9"},
-                                           TinyShowCase{"effects_10_to_19", "--effect 10-19"}),
+                                           TinyShowCase{"pressed_again", "--press-at 0,5000,5003,30000"},
+                                           TinyShowCase{"whole_8MHz", "", "F_CPU=8000000UL", 8}),
                          [](const ::testing::TestParamInfo<TinyShowCase>& info) {
                            return std::string(info.param.name);
                          });
