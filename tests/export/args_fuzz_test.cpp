@@ -177,9 +177,25 @@ class ArgGenerator {
 
  private:
   void Option(std::vector<std::string>& args) {
-    static const std::vector<std::string> kNames{
-        "--format", "--press-at", "--at",      "--from", "--to", "--scale", "-o",    "--output", "-h",
-        "--help",   "--version",  "--formats", "-",      "--",   "-x",      "---at", "--AT",     "--effect"};
+    static const std::vector<std::string> kNames{"--format",
+                                                 "--press-at",
+                                                 "--at",
+                                                 "--from",
+                                                 "--to",
+                                                 "--scale",
+                                                 "-o",
+                                                 "--output",
+                                                 "-h",
+                                                 "--help",
+                                                 "--version",
+                                                 "--formats",
+                                                 "-",
+                                                 "--",
+                                                 "-x",
+                                                 "---at",
+                                                 "--AT",
+                                                 "--effect",
+                                                 "--packed-version"};
     // The program never gets --live: it would send to whatever the URL says.
     static const std::vector<std::string> kLiveNames{"--live",   "--loop",   "--serpentine", "--rows",
                                                      "--layout", "--origin", "--color",      "--brightness"};
@@ -202,6 +218,8 @@ class ArgGenerator {
       value = Path();
     } else if (name == "--scale") {
       value = OneIn(2) ? std::to_string(Uniform(-2, program_ ? 3 : 20)) : Number();
+    } else if (name == "--packed-version") {
+      value = Of<std::string>({"1", "2", "0", "3", "02", Junk()});
     } else if (name == "--effect") {
       value = OneIn(2) ? std::to_string(Uniform(-1, 21))
                        : std::to_string(Uniform(0, 20)) + "-" +
@@ -338,7 +356,7 @@ std::optional<fs::path> Target(const Sandbox& box, const std::vector<std::string
     } else if (a.rfind("--output=", 0) == 0) {
       out = a.substr(9);
     } else if (a == "--format" || a == "--press-at" || a == "--at" || a == "--from" || a == "--to" ||
-               a == "--scale") {
+               a == "--scale" || a == "--packed-version") {
       ++i;  // its value is not an option
     }
   }

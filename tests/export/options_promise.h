@@ -24,7 +24,8 @@ inline std::string Broken(const ExportOptions& o) {
   const live::PixelLayout& l = o.layout;
   if ((l.rows != 7 && l.rows != 8) || l.brightness < 0 || l.brightness > 100) return "a layout out of range";
   if (o.live) {
-    if (o.output || o.at || o.from || o.to || o.scale != 1) return "--live with the options of a file";
+    if (o.output || o.at || o.from || o.to || o.scale != 1 || o.packedVersion)
+      return "--live with the options of a file";
     if (o.live->port == 0 || o.live->firstUniverse < 1 || o.live->firstUniverse > live::kMaxUniverse)
       return "--live: a port or universe out of range";
     if (o.effects && p.size() != 1) return "--effect with presses";
@@ -38,6 +39,8 @@ inline std::string Broken(const ExportOptions& o) {
     return "format " + std::to_string(static_cast<int>(o.format));
   if ((o.format == Format::kPng) != o.at.has_value()) return "--at without png or png without --at";
   if ((o.from || o.to) && o.format != Format::kGif) return "--from or --to without gif";
+  if (o.packedVersion && (o.format != Format::kPacked || (*o.packedVersion != 1 && *o.packedVersion != 2)))
+    return "--packed-version without packed, or of no version";
   if (o.from && o.to && *o.from > *o.to) return "--from after --to";
   const bool binary = o.format == Format::kPng || o.format == Format::kGif || o.format == Format::kPacked;
   if (binary && !o.output) return "a binary format without -o";

@@ -43,6 +43,21 @@ TEST(ExportArgs, RefusesUnknownOptionsFormatsAndMissingValues) {
   }
 }
 
+TEST(ExportArgs, ThePackedFormatsVersionIsChosenForPackedAlone) {
+  EXPECT_FALSE(ParseExportArgs({"--format", "packed", "-o", "x.bin"}).packedVersion)
+      << "the newest by default";
+  EXPECT_EQ(ParseExportArgs({"--format=packed", "--packed-version=1", "-o", "x.h"}).packedVersion, 1);
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--format", "packed", "--packed-version", "3", "-o", "x.bin"},
+           {"--format", "packed", "--packed-version", "01", "-o", "x.bin"},
+           {"--format", "packed", "--packed-version", "-o", "x.bin"},
+           {"--format", "c", "--packed-version", "1"},
+           {"--live", "ddp://127.0.0.1", "--packed-version", "1"},
+       }) {
+    EXPECT_THROW(ParseExportArgs(bad), UsageError) << bad[2] << " " << bad[3];
+  }
+}
+
 TEST(ExportArgs, ReadsAnEffectOrARangeOfThem) {
   EXPECT_EQ(ParseExportArgs({"--effect", "7"}).effects, (EffectRange{7, 7}));
   EXPECT_EQ(ParseExportArgs({"--effect=1-19", "--format", "c"}).effects, (EffectRange{1, 19}));
