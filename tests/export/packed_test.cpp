@@ -226,6 +226,18 @@ std::string Times(const std::string& s, int n) {
   return out;
 }
 
+// Plays `frames` - 1 frames of the show, then expects `result` of the last,
+// with no read outside the data.
+void ExpectLastResult(const std::string& show, int frames, int result, const char* what) {
+  Bytes data = Of(show);
+  runline_player p;
+  ASSERT_EQ(Open(p, data), RUNLINE_OK) << what;
+  std::uint16_t ms = 0;
+  for (int f = 1; f < frames; ++f) ASSERT_EQ(runline_next(&p, &ms), RUNLINE_FRAME) << what << ": frame " << f;
+  EXPECT_EQ(runline_next(&p, &ms), result) << what;
+  EXPECT_EQ(data.outside, 0u) << what;
+}
+
 TEST_F(Packed, BadOperationsAreErrors) {
   // A show of `frames` frames with this body.
   auto show = [](const std::string& body, int frames) {
@@ -277,16 +289,7 @@ TEST_F(Packed, BadOperationsAreErrors) {
       {"a frame of 127 operations", "\x50\x05\x62\x02\x64\x04\x66\x06\x68\x08\x6a\x0a\x6c\x0c\x81",
        RUNLINE_FRAME},
   };
-  for (const auto& c : cases) {
-    Bytes data = Of(show(c.body, c.frames));
-    runline_player p;
-    ASSERT_EQ(Open(p, data), RUNLINE_OK) << c.what;
-    std::uint16_t ms = 0;
-    for (int f = 1; f < c.frames; ++f)
-      ASSERT_EQ(runline_next(&p, &ms), RUNLINE_FRAME) << c.what << ": frame " << f;
-    EXPECT_EQ(runline_next(&p, &ms), c.result) << c.what;
-    EXPECT_EQ(data.outside, 0u) << c.what;
-  }
+  for (const auto& c : cases) ExpectLastResult(show(c.body, c.frames), c.frames, c.result, c.what);
 }
 
 // Version 2 data made by hand: bits, the highest first.
@@ -395,16 +398,7 @@ TEST_F(Packed, BadOperationsAreErrorsInVersion2) {
       {"a repeat nine deep", chain(9), RUNLINE_ERR_DEPTH},
       {"repeats that never finish a frame", doubling, RUNLINE_ERR_CORRUPT},
   };
-  for (const auto& c : cases) {
-    Bytes data = Of(V2Show(c.body, c.frames));
-    runline_player p;
-    ASSERT_EQ(Open(p, data), RUNLINE_OK) << c.what;
-    std::uint16_t ms = 0;
-    for (int f = 1; f < c.frames; ++f)
-      ASSERT_EQ(runline_next(&p, &ms), RUNLINE_FRAME) << c.what << ": frame " << f;
-    EXPECT_EQ(runline_next(&p, &ms), c.result) << c.what;
-    EXPECT_EQ(data.outside, 0u) << c.what;
-  }
+  for (const auto& c : cases) ExpectLastResult(V2Show(c.body, c.frames), c.frames, c.result, c.what);
 }
 
 TEST_F(Packed, Version2MovesRowsAndRepeatsOperations) {
