@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/host.h"
-#include "app/show.h"
+#include "show/host.h"
+#include "show/show.h"
 
 namespace runline {
 

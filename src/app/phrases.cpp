@@ -4,19 +4,6 @@ namespace runline {
 
 namespace {
 
-constexpr ShowPhrases kBuiltIn{{
-    ToCp1251("Бегущая строка с паузой 2 сек "),
-    ToCp1251(" Уходящая вверх  "),
-    ToCp1251("Набегающая фраза  "),
-    ToCp1251(" Падающая фраза  "),
-    ToCp1251(" Сжимаемая фраза "),
-    ToCp1251("Печать по букве "),
-    ToCp1251(" Инверсия текста"),
-    ToCp1251(" Разворачивание "),
-    ToCp1251("     фразы      "),
-    ToCp1251(" Повисшая фраза "),
-}};
-
 // "€" (U+20AC); a control character by its code point alone.
 std::string Describe(std::string_view original, unsigned code) {
   // Formatted by hand: printf's machinery would double the web page's size.
@@ -78,12 +65,10 @@ Phrase RunningLineOf(std::string_view bytes) {
 
 Phrase PhraseFor(PhraseSlot slot, std::string_view bytes) {
   if (slot == PhraseSlot::kRunningLine) return RunningLineOf(bytes);
-  return Placed(bytes, kBuiltIn[slot].size());
+  return Placed(bytes, BuiltInPhrases()[slot].size());
 }
 
 }  // namespace
-
-const ShowPhrases& BuiltInPhrases() { return kBuiltIn; }
 
 std::string MessageBytes(std::string_view utf8) {
   std::string bytes;
@@ -127,7 +112,7 @@ ShowPhrases PhrasesOfMessage(std::string_view utf8) {
 
 ShowPhrases PhrasesOfFile(std::string_view text, std::string_view fileName) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
-  ShowPhrases phrases = kBuiltIn;
+  ShowPhrases phrases = BuiltInPhrases();
   std::size_t line = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');

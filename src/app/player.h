@@ -15,10 +15,10 @@
 #include <optional>
 #include <string>
 
-#include "app/host.h"
 #include "app/moments.h"
-#include "app/show.h"
 #include "app/tick_grid.h"
+#include "show/host.h"
+#include "show/show.h"
 
 namespace runline {
 

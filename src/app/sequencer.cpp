@@ -10,22 +10,6 @@ namespace runline {
 
 namespace {
 
-StateTable BuildShow() {
-  StateTable t;
-  AddScrollingLine(t);
-  AddTriangleSweeps(t);
-  AddBlinkingSquares(t);
-  AddWave(t);
-  AddRunningCubes(t);
-  AddPhrases(t);
-  AddExplosions(t);
-  AddPrintingAndInversion(t);
-  AddUnfoldingAndTracing(t);
-  AddAnimation(t);
-  t.RequireEveryState();
-  return t;
-}
-
 template <typename Handler>
 void Guarded(Show& s, Handler handler) {
   try {
@@ -35,24 +19,6 @@ void Guarded(Show& s, Handler handler) {
   }
 }
 }  // namespace
-
-const StateTable& ShowStates() {
-  static const StateTable table = BuildShow();
-  return table;
-}
-
-void HighlightEffect(Show& s, int k) {
-  s.host.SetLabelBackground(k, SysColor::clBtnFace);
-  s.host.SetLabelTextColor(k, SysColor::clWindowText);
-  s.host.SetLabelBackground(k + 1, SysColor::clHighlight);
-  s.host.SetLabelTextColor(k + 1, SysColor::clWindow);
-}
-
-void AdvanceStep(Show& s, std::uint16_t v) {
-  ++s.Step;
-  s.Tick = v;
-  s.Counter = 0;
-}
 
 // The running line that a press starts moves one column every 20 ms.
 constexpr std::uint32_t kRunningLineMs = 20;

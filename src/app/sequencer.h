@@ -1,20 +1,10 @@
-// The sequencer: the two handlers that drive the show and the operations the
-// state bodies share.
+// The sequencer: the two handlers that drive the show. The bodies they run
+// are the effects' (effects/effects.h); what the bodies share is in show/steps.h.
 #pragma once
 
-#include <cstdint>
-
-#include "app/show.h"
+#include "show/show.h"
 
 namespace runline {
-
-// The built-in show: the bodies of states 1..72 contributed by the effect files.
-const StateTable& ShowStates();
-
-// Moves the highlight from the label of effect k to that of effect k + 1.
-void HighlightEffect(Show& s, int k);
-// On to the next state with Tick = v and Counter = 0.
-void AdvanceStep(Show& s, std::uint16_t v);
 
 // The start button: starts the show anew from effect 1.
 void Button2Click(Show& s);

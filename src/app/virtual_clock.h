@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
-#include "app/show.h"
+#include "show/host.h"
+#include "show/show.h"
 
 namespace runline {
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <span>
 
-#include "app/sequencer.h"
 #include "effects/effects.h"
 #include "matrix/blast.h"
 #include "matrix/cp1251.h"
 #include "matrix/matrix.h"
+#include "show/steps.h"
 
 namespace runline {
 namespace {

@@ -1,7 +1,8 @@
-// Each effect file contributes the bodies of its own states to the show.
+// The built-in show: each effect file contributes the bodies of its own
+// states, and the table of all 72 is made of them.
 #pragma once
 
-#include "app/show.h"
+#include "show/show.h"
 
 namespace runline {
 
@@ -15,5 +16,8 @@ void AddExplosions(StateTable& t);            // states 51..57: effects 12-13
 void AddPrintingAndInversion(StateTable& t);  // states 58..61: effects 14-15
 void AddUnfoldingAndTracing(StateTable& t);   // states 62..64: effects 16-17
 void AddAnimation(StateTable& t);             // states 65..72: effects 18-19
+
+// The built-in show: the bodies of states 1..72, every one of them given.
+const StateTable& ShowStates();
 
 }  // namespace runline

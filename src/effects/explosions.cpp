@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 
-#include "app/sequencer.h"
 #include "effects/effects.h"
 #include "matrix/blast.h"
 #include "matrix/cp1251.h"
 #include "matrix/matrix.h"
+#include "show/steps.h"
 
 namespace runline {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/sequencer.h"
+#include "show/steps.h"
 
 namespace runline {
 

@@ -2,11 +2,11 @@
 // in and sinks out row by row, and a phrase wiped away from both ends.
 #include <cstdint>
 
-#include "app/sequencer.h"
 #include "effects/effects.h"
 #include "matrix/blast.h"
 #include "matrix/cp1251.h"
 #include "matrix/matrix.h"
+#include "show/steps.h"
 
 namespace runline {
 

@@ -2,10 +2,10 @@
 // wiped on, turned into its negative and wiped off again.
 #include <cstdint>
 
-#include "app/sequencer.h"
 #include "effects/effects.h"
 #include "matrix/cp1251.h"
 #include "matrix/matrix.h"
+#include "show/steps.h"
 
 namespace runline {
 namespace {

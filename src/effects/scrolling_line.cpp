@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/sequencer.h"
 #include "effects/effects.h"
 #include "matrix/cp1251.h"
 #include "matrix/matrix.h"
+#include "show/steps.h"
 
 namespace runline {
 

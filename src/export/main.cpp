@@ -15,13 +15,13 @@
 #include "export/firmware_frames.h"
 #include "export/format.h"
 #include "export/gif.h"
+#include "export/live_show.h"
 #include "export/options.h"
 #include "export/output_file.h"
 #include "export/packed.h"
 #include "export/png.h"
 #include "export/timeline.h"
 #include "export/trace.h"
-#include "live/live_show.h"
 #include "live/output.h"
 
 namespace {

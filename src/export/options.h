@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/host.h"
 #include "app/phrases.h"
 #include "export/format.h"
 #include "live/layout.h"
 #include "live/url.h"
+#include "show/host.h"
 
 namespace runline {
 

@@ -1,5 +1,6 @@
 #include "web/web_host.h"
 
+#include "app/phrases.h"
 #include "matrix/matrix.h"
 
 namespace runline {

@@ -9,6 +9,7 @@
 
 #include "app/captions.h"
 #include "app/moments.h"
+#include "app/phrases.h"
 #include "window/icon_image.h"
 
 namespace runline {

@@ -7,6 +7,7 @@
 #include "app/virtual_clock.h"
 #include "matrix/font.h"
 #include "matrix/matrix.h"
+#include "show/steps.h"
 
 namespace runline {
 namespace {

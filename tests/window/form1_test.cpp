@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/sequencer.h"
+#include "effects/effects.h"
 #include "matrix/matrix.h"
 
 namespace runline {

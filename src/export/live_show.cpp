@@ -1,4 +1,4 @@
-#include "live/live_show.h"
+#include "export/live_show.h"
 
 #include <time.h>
 

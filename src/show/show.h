@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/host.h"
-#include "app/phrases.h"
 #include "matrix/sign.h"
+#include "show/host.h"
+#include "show/show_phrases.h"
 
 namespace runline {
 
