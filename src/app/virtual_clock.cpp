@@ -7,7 +7,7 @@
 namespace runline {
 
 std::optional<std::int64_t> VirtualClock::NextTickAt() const {
-  if (!show_.TimerEnabled || paused_) return std::nullopt;
+  if (!show_.TimerEnabled) return std::nullopt;
   return nextTick_;
 }
 
@@ -38,26 +38,10 @@ void VirtualClock::SkipIdleTicksThrough(std::int64_t t) {
   nextTick_ += skipped * period;
 }
 
-void VirtualClock::Pause() {
-  if (paused_) return;
-  paused_ = true;
-  leftAtPause_ = nextTick_ - now_;
-}
-
-void VirtualClock::Resume() {
-  if (!paused_) return;
-  paused_ = false;
-  nextTick_ = now_ + leftAtPause_;
-}
-
 void VirtualClock::RestartTimer(std::uint32_t intervalMs) { ContinueTimer(intervalMs, intervalMs); }
 
 void VirtualClock::ContinueTimer(std::uint32_t, std::uint32_t nextTickInMs) {
-  if (paused_) {
-    leftAtPause_ = nextTickInMs;
-  } else {
-    nextTick_ = now_ + nextTickInMs;
-  }
+  nextTick_ = now_ + nextTickInMs;
 }
 
 void VirtualClock::SetLabelBackground(int label, SysColor color) {

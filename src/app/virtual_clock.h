@@ -38,13 +38,6 @@ class VirtualClock final : public Host {
   // Passes over the idle ticks due up to `t`, as if each had been handled.
   void SkipIdleTicksThrough(std::int64_t t);
 
-  // While paused no tick falls due; the part of the period that was left at
-  // the pause is kept, and the next tick comes that long after the resume.
-  // A timer restarted or handed over while paused waits for the resume too.
-  void Pause();
-  void Resume();
-  bool Paused() const { return paused_; }
-
   const std::array<LabelLook, kLabelCount + 1>& labels() const { return labels_; }
   // Bit k set: label k is highlighted.
   std::uint32_t HighlightedLabels() const { return highlighted_; }
@@ -60,8 +53,6 @@ class VirtualClock final : public Host {
   Show show_{*this};
   std::int64_t now_ = 0;
   std::int64_t nextTick_ = 0;
-  bool paused_ = false;
-  std::int64_t leftAtPause_ = 0;
   std::array<LabelLook, kLabelCount + 1> labels_ = InitialLabelLooks();
   std::uint32_t highlighted_ = 0;
   std::vector<std::string> exceptions_;

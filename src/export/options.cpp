@@ -1,17 +1,10 @@
 #include "export/options.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
+
+#include "cli/live_options.h"
 
 namespace runline {
-
-std::string Quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-  return out + "'";
-}
 
 std::int64_t ParseMs(std::string_view option, std::string_view text, std::int64_t max) {
   std::int64_t value = 0;
@@ -63,49 +56,21 @@ EffectRange ParseEffectRange(std::string_view text) {
   return range;
 }
 
-ShowPhrases ReadPhrasesFile(const std::string& path) {
-  // A phrases file is ten short lines: anything much larger is a mistake.
-  constexpr std::size_t kLargest = 64 * 1024;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError("--phrases: cannot read " + Quoted(path) + ": " + std::strerror(errno));
-  std::string text(kLargest + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) throw UsageError("--phrases: cannot read " + Quoted(path) + ": " + std::strerror(errno));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kLargest)
-    throw UsageError("--phrases: " + Quoted(path) +
-                     " is larger than 64 KB; a phrases file has ten short lines");
-  return PhrasesOfFile(text, Quoted(path));
-}
-
 ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   ExportOptions o;
   bool pressesGiven = false;
   // The options that write a file, and those of --live, as given first.
   std::optional<std::string> fileOption, liveOption;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    try {
-      const std::size_t at = i;
-      if (live::ParseLayoutOption(args, i, o.layout)) {
-        if (!liveOption) liveOption = args[at].substr(0, args[at].find('='));
-        continue;
-      }
-    } catch (const live::LiveError& e) {
-      throw UsageError(e.what());
+    const std::size_t at = i;
+    if (TakeSharedOption(args, i, "--live", o)) {
+      const std::string taken = SplitOption(args[at]).name;
+      if (!liveOption && taken != "--text" && taken != "--phrases" && taken != "--live") liveOption = taken;
+      continue;
     }
-    std::string name = args[i];
-    std::optional<std::string> inlineValue;
-    if (name.rfind("--", 0) == 0) {
-      if (const auto eq = name.find('='); eq != std::string::npos) {
-        inlineValue = name.substr(eq + 1);
-        name.resize(eq);
-      }
-    }
-    auto value = [&]() -> std::string {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) throw UsageError(name + ": a value is missing");
-      return args[++i];
-    };
+    OptionAt option(args, i);
+    const std::string name = option.name();
+    auto value = [&] { return option.Value(); };
     if (name == "-h" || name == "--help") {
       o.help = true;
     } else if (name == "--version") {
@@ -117,15 +82,8 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
         throw UsageError("--format: unknown format " + Quoted(v) + " (" + FormatNames(nullptr, " or ") + ")");
       }
       o.format = *format;
-    } else if (name == "--live") {
-      const std::string url = value();
-      try {
-        o.live = live::ParseLiveUrl(url);
-      } catch (const live::LiveError& e) {
-        throw UsageError("--live: " + std::string(e.what()));
-      }
     } else if (name == "--loop") {
-      if (inlineValue) throw UsageError("--loop takes no value");
+      option.NoValue();
       o.loop = true;
       if (!liveOption) liveOption = name;
     } else if (name == "--at") {
@@ -151,23 +109,13 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
       pressesGiven = true;
     } else if (name == "--effect") {
       o.effects = ParseEffectRange(value());
-    } else if (name == "--text" || name == "--phrases") {
-      if (o.phrases) throw UsageError(name + ": give one of --text and --phrases, once");
-      const std::string v = value();
-      try {
-        o.phrases = name == "--text" ? PhrasesOfMessage(v) : ReadPhrasesFile(v);
-      } catch (const MessageError& e) {
-        throw UsageError(name + ": " + e.what());
-      }
     } else if (name == "-o" || name == "--output") {
       o.output = value();
       if (o.output->empty()) throw UsageError(name + ": the file name is empty");
     } else {
       throw UsageError("unknown option " + Quoted(args[i]) + " (see --help)");
     }
-    if (inlineValue && (name == "--help" || name == "--version")) {
-      throw UsageError(name + " takes no value");
-    }
+    if (name == "--help" || name == "--version") option.NoValue();
     for (const char* file :
          {"--format", "--at", "--from", "--to", "--scale", "--packed-version", "-o", "--output"}) {
       if (name == file && !fileOption) fileOption = name;
@@ -245,20 +193,8 @@ Options:
                         picture at that moment (no 2-s hold unless the span
                         reaches the end); png: --at counts from effect N's
                         moment (default 0). Not with --press-at, --from or --to
-  --text MESSAGE        the sign says MESSAGE (1 to 16 characters: printable
-                        ASCII, small Latin letters drawn as capitals, and the
-                        Cyrillic letters А-я; the font has no Ё, so Ё and ё are
-                        drawn as Е and е) instead of the built-in phrases:
-                        centred in every effect that shows a phrase, whose
-                        timing stays the same; the running line (effect 1)
-                        scrolls it and one space, so its length follows the
-                        message
-  --phrases FILE        the words one phrase at a time: a UTF-8 file of up to
-                        ten lines, in the order of the show: effects 1, 3, 9,
-                        10, 11, 14, 15, 16 (first phrase), 16 (second), 19; an
-                        empty line keeps that effect's built-in phrase; each
-                        line follows the rules of --text
-  --scale N             png, gif: enlarge every pixel to N x N (1 to 16; default 1)
+)" + std::string(WordsHelp()) +
+         R"(  --scale N             png, gif: enlarge every pixel to N x N (1 to 16; default 1)
   --packed-version N    packed: the format's version, 2 (the default, smaller) or
                         1 (for players made before version 2)
   --from MS             gif: the first moment (default 0)
@@ -278,14 +214,8 @@ On a network LED controller:
                         pace, instead of writing a file; the show's last picture
                         stands 2 s, then the stream ends (E1.31: marked as ended).
                         URL is one of
-                          ddp://HOST[:PORT]                    DDP, port 4048
-                          e131://HOST[:PORT][?universe=N]      E1.31 (sACN), port
-                                                               5568, universes from
-                                                               N (default 1)
-                          e131://multicast[?universe=N&interface=ADDR]
-                                                               E1.31 to the universes'
-                                                               multicast groups
-                        With --effect, only that span is played, in real time.
+)" + std::string(LiveUrlsHelp()) +
+         R"(                        With --effect, only that span is played, in real time.
                         170 pixels go in each E1.31 universe; the source's id is
                         kept in $XDG_CONFIG_HOME/runline (~/.config/runline)
   --loop                start again after the last picture has stood 2 s, until

@@ -8,19 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/phrases.h"
+#include "cli/command_line.h"
 #include "export/format.h"
-#include "live/layout.h"
-#include "live/url.h"
 #include "show/host.h"
 
 namespace runline {
-
-// Bad input from the user: one line for stderr, exit status 2.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Effects first..last of the show, as --effect N or N-M gives them.
 struct EffectRange {
@@ -29,7 +21,9 @@ struct EffectRange {
   friend bool operator==(const EffectRange&, const EffectRange&) = default;
 };
 
-struct ExportOptions {
+// The shared options (cli/command_line.h): phrases, live (--live URL: the
+// show in real time on an LED controller instead of a file) and its layout.
+struct ExportOptions : SharedOptions {
   Format format = Format::kTrace;
   std::vector<std::int64_t> presses{0};
   std::optional<std::string> output;   // "-" is standard output
@@ -39,11 +33,7 @@ struct ExportOptions {
   std::optional<std::int64_t> from;    // gif: the first moment
   std::optional<std::int64_t> to;      // gif: the last moment
   std::optional<EffectRange> effects;  // only their span; png: --at counts from the first
-  std::optional<ShowPhrases> phrases;  // --text or --phrases: the words on the sign
-  // --live URL: the show in real time on an LED controller instead of a file.
-  std::optional<live::LiveTarget> live;
-  live::PixelLayout layout;  // with --live
-  bool loop = false;         // with --live: again and again until stopped
+  bool loop = false;                   // with --live: again and again until stopped
   bool help = false;
   bool version = false;
 };
@@ -57,15 +47,10 @@ inline constexpr std::int64_t kMaxPictureSpanMs = 24 * 60 * 60 * 1000;  // a day
 
 // "0,1500,40000": ascending whole milliseconds, the first 0.
 std::vector<std::int64_t> ParsePressList(std::string_view text);
-// A user's value as quoted in a message: control characters shown as '?',
-// so that a message stays one line.
-std::string Quoted(std::string_view text);
 // A whole number of milliseconds in 0..max.
 std::int64_t ParseMs(std::string_view option, std::string_view text, std::int64_t max = kMaxPressMs);
 // "7" or "7-9": effects from 1 to 19, the first not after the last.
 EffectRange ParseEffectRange(std::string_view text);
-// The show's words from --phrases FILE (UTF-8, one line per phrase).
-ShowPhrases ReadPhrasesFile(const std::string& path);
 // Reads the arguments and checks that they fit together.
 ExportOptions ParseExportArgs(const std::vector<std::string>& args);
 

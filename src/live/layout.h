@@ -50,14 +50,6 @@ struct PixelLayout {
   Rgb LitColor() const;
 };
 
-// Reads one layout option at args[i], `--name VALUE` or `--name=VALUE`,
-// moving i onto its value; false when args[i] is not a layout option.
-// Throws LiveError for a bad value.
-bool ParseLayoutOption(const std::vector<std::string>& args, std::size_t& i, PixelLayout& layout);
-
-// The layout options' lines for a program's --help.
-std::string_view LayoutOptionsHelp();
-
 // The sign's picture as RGB bytes in strip order, ready to send.
 class PixelRenderer {
  public:

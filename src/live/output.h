@@ -64,8 +64,6 @@ class LiveOutput {
   // afterwards nothing.
   std::optional<std::string> TakeFirstFailure();
 
-  const LiveTarget& target() const { return target_; }
-  const UdpLink& link() const { return link_; }
   // One line per reason packets were dropped, or none.
   std::vector<std::string> FailureReport() const;
 

@@ -53,7 +53,6 @@ class E131Packetizer {
   E131Packetizer(const Cid& cid, std::string_view sourceName, int firstUniverse, std::size_t channels);
 
   std::size_t UniverseCount() const { return sequence_.size(); }
-  int FirstUniverse() const { return firstUniverse_; }
   // One packet per universe, in order; destination = the universe's index
   // from the first. `terminated`: the packets that tell the receiver this
   // source stops (sent three times when the show ends).

@@ -76,7 +76,6 @@ bool UdpLink::Send(std::size_t destination, Datagram datagram) {
     return false;
   }
   ++sentPackets_;
-  sentBytes_ += static_cast<std::uint64_t>(sent);
   return true;
 }
 

@@ -34,7 +34,6 @@ class UdpLink {
     std::uint64_t count = 0;
   };
   std::uint64_t SentPackets() const { return sentPackets_; }
-  std::uint64_t SentBytes() const { return sentBytes_; }
   std::uint64_t DroppedPackets() const { return droppedPackets_; }
   const std::vector<Failure>& Failures() const { return failures_; }
 
@@ -46,7 +45,7 @@ class UdpLink {
   sockaddr_storage peer_{};
   socklen_t peerSize_ = 0;
   std::vector<sockaddr_in> groups_;  // multicast only
-  std::uint64_t sentPackets_ = 0, sentBytes_ = 0, droppedPackets_ = 0;
+  std::uint64_t sentPackets_ = 0, droppedPackets_ = 0;
   std::vector<Failure> failures_;
 };
 

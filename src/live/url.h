@@ -1,4 +1,4 @@
-// Where a live output goes, as a person writes it:
+// Where a live output goes; a person writes it as a URL (cli/live_options.h):
 //
 //   ddp://HOST[:PORT]                          DDP, port 4048 unless given
 //   e131://HOST[:PORT][?universe=N]            E1.31 (sACN) to one controller, port 5568
@@ -34,7 +34,6 @@ struct LiveTarget {
   std::string Describe() const;
 };
 
-// Throws LiveError (live/layout.h) with one line naming what is wrong.
-LiveTarget ParseLiveUrl(std::string_view url);
+// ParseLiveUrl (cli/live_options.h) reads one from the command line.
 
 }  // namespace runline::live

@@ -2,6 +2,7 @@
 // show comes exactly the length of the pause later, wherever it falls.
 #include <gtest/gtest.h>
 
+#include "app/player.h"
 #include "app/tick_grid.h"
 #include "app/virtual_clock.h"
 #include "support/show_trace.h"
@@ -12,27 +13,41 @@ namespace {
 using testing::PlayRecorded;
 using testing::SameFrame;
 using testing::ShowRun;
-using testing::TakeShot;
+using testing::TickShot;
 
-// The show from a press at 0, paused at `at` for `length` ms.
+using Clock = Player::Clock;
+const Clock::time_point kT0{};
+Clock::time_point At(std::int64_t ms) { return kT0 + std::chrono::milliseconds(ms); }
+
+// The show from a press at 0, paused at `at` for `length` ms, each tick run
+// at its deadline.
 ShowRun PlayPaused(std::int64_t at, std::int64_t length) {
   ShowRun run;
-  VirtualClock clock;
-  clock.Press();
+  Player player([] { return kT0; });
+  player.Press(At(0));
   std::uint32_t n = 0;
   auto tick = [&] {
-    const std::uint16_t step = clock.show().Step;
-    clock.RunTick();
-    run.ticks.push_back(TakeShot(clock, ++n, step));
+    const Clock::time_point due = *player.NextWake();
+    const std::uint16_t step = player.show().Step;
+    player.Fire(due);
+    TickShot shot;
+    shot.n = ++n;
+    shot.t = std::chrono::duration_cast<std::chrono::milliseconds>(due - kT0).count();
+    shot.step = step;
+    shot.interval = player.Interval();
+    for (int k = 1; k <= kLabelCount; ++k) {
+      if (player.Labels()[static_cast<std::size_t>(k)].background == SysColor::clHighlight)
+        shot.labels |= 1u << k;
+    }
+    shot.frame = player.Picture();
+    run.ticks.push_back(shot);
   };
-  while (*clock.NextTickAt() <= at) tick();
-  clock.AdvanceTo(at);
-  clock.Pause();
-  EXPECT_FALSE(clock.NextTickAt()) << "nothing is due while paused";
-  EXPECT_THROW(clock.RunTick(), std::logic_error);
-  clock.AdvanceTo(at + length);
-  clock.Resume();
-  while (clock.show().Step <= kLastState) tick();
+  while (*player.NextWake() <= At(at)) tick();
+  player.TogglePause(At(at));
+  EXPECT_FALSE(player.NextWake()) << "nothing is due while paused";
+  EXPECT_FALSE(player.Fire(At(at + length))) << "nothing runs while paused";
+  player.TogglePause(At(at + length));
+  while (player.show().Step <= kLastState) tick();
   run.ended = true;
   return run;
 }
@@ -67,16 +82,15 @@ TEST(Pause, ShiftsTheRestOfTheShowByExactlyThePause) {
 }
 
 TEST(Pause, ARestartWhilePausedWaitsForTheResume) {
-  VirtualClock clock;
-  clock.Press();
-  clock.RunTick();  // at 20
-  clock.AdvanceTo(25);
-  clock.Pause();
-  clock.AdvanceTo(100);
-  SetTimerInterval(clock.show(), 300);  // restarts the period while paused
-  clock.AdvanceTo(500);
-  clock.Resume();
-  EXPECT_EQ(clock.NextTickAt(), 800) << "the whole new period after the resume";
+  Clock::time_point now = At(0);
+  Player player([&] { return now; });
+  player.Press(now);
+  player.Fire(At(20));
+  player.TogglePause(At(25));
+  now = At(100);
+  SetTimerInterval(player.show(), 300);  // restarts the period while paused
+  player.TogglePause(At(500));
+  EXPECT_EQ(player.NextWake(), At(800)) << "the whole new period after the resume";
 }
 
 TEST(TickGrid, APauseKeepsWhatWasLeftOfThePeriod) {

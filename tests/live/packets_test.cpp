@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cli/live_options.h"
 #include "live/cid.h"
 #include "live/layout.h"
 #include "live/url.h"

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "cli/live_options.h"
 #include "live/output.h"
 #include "support/led_receivers.h"
 

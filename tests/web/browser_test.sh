@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page in headless Chromium against runline-export's pictures. The page
-# is brought up to date first (scripts/build-web is quick when nothing
-# changed), so the test never looks at a page older than the core.
+# is brought up to date first, so the test never looks at a page older than
+# the core, unless scripts/test has just built it (RUNLINE_PAGE_BUILT=1).
 # Usage: browser_test.sh EXPORT_BIN NODE
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -17,7 +17,7 @@ if ! command -v chromium >/dev/null; then
   echo "skipped: chromium is not installed (scripts/setup installs it)" >&2
   exit 77
 fi
-"$root/scripts/build-web"
+[ "${RUNLINE_PAGE_BUILT:-}" = 1 ] || "$root/scripts/build-web"
 # Headless Chromium has hung, rarely, with no answer to the test (two runs in
 # a few hundred, each passing in about 20 s when tried again): a run with no
 # end after 300 s is stopped, its browser with it, and tried once more.

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "app/captions.h"
+#include "cli/live_options.h"
 #include "support/command.h"
 #include "support/led_receivers.h"
 

@@ -1,0 +1,117 @@
+#include "cli/command_line.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "cli/live_options.h"
+
+namespace runline {
+
+std::string Quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+  return out + "'";
+}
+
+SplitArgument SplitOption(std::string_view arg) {
+  SplitArgument split{std::string(arg), std::nullopt};
+  if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+    split.inlineValue = std::string(arg.substr(eq + 1));
+    split.name.resize(eq);
+  }
+  return split;
+}
+
+OptionAt::OptionAt(const std::vector<std::string>& args, std::size_t& i)
+    : args_(args), i_(i), split_(SplitOption(args[i])) {}
+
+std::string OptionAt::Value() {
+  if (split_.inlineValue) return *split_.inlineValue;
+  if (i_ + 1 >= args_.size()) throw UsageError(split_.name + ": a value is missing");
+  return args_[++i_];
+}
+
+void OptionAt::NoValue() const {
+  if (split_.inlineValue) throw UsageError(split_.name + " takes no value");
+}
+
+ShowPhrases ReadPhrasesFile(const std::string& path) {
+  // A phrases file is ten short lines: anything much larger is a mistake.
+  constexpr std::size_t kLargest = 64 * 1024;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UsageError("--phrases: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+  std::string text(kLargest + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw UsageError("--phrases: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kLargest)
+    throw UsageError("--phrases: " + Quoted(path) +
+                     " is larger than 64 KB; a phrases file has ten short lines");
+  return PhrasesOfFile(text, Quoted(path));
+}
+
+bool TakeSharedOption(const std::vector<std::string>& args, std::size_t& i, std::string_view liveOption,
+                      SharedOptions& o) {
+  const std::size_t at = i;
+  try {
+    if (live::ParseLayoutOption(args, i, o.layout)) {
+      if (!o.layoutOption) o.layoutOption = SplitOption(args[at]).name;
+      return true;
+    }
+  } catch (const live::LiveError& e) {
+    throw UsageError(e.what());
+  }
+  OptionAt option(args, i);
+  const std::string& name = option.name();
+  if (name == "--text" || name == "--phrases") {
+    if (o.phrases) throw UsageError(name + ": give one of --text and --phrases, once");
+    const std::string v = option.Value();
+    try {
+      o.phrases = name == "--text" ? PhrasesOfMessage(v) : ReadPhrasesFile(v);
+    } catch (const MessageError& e) {
+      throw UsageError(name + ": " + e.what());
+    }
+    return true;
+  }
+  if (name == liveOption) {
+    const std::string url = option.Value();
+    try {
+      o.live = live::ParseLiveUrl(url);
+    } catch (const live::LiveError& e) {
+      throw UsageError(name + ": " + e.what());
+    }
+    return true;
+  }
+  return false;
+}
+
+std::string_view WordsHelp() {
+  return R"(  --text MESSAGE        the sign says MESSAGE (1 to 16 characters: printable
+                        ASCII, small Latin letters drawn as capitals, and the
+                        Cyrillic letters А-я; the font has no Ё, so Ё and ё are
+                        drawn as Е and е) instead of the built-in phrases:
+                        centred in every effect that shows a phrase, whose
+                        timing stays the same; the running line (effect 1)
+                        scrolls it and one space, so its length follows the
+                        message
+  --phrases FILE        the words one phrase at a time: a UTF-8 file of up to
+                        ten lines, in the order of the show: effects 1, 3, 9,
+                        10, 11, 14, 15, 16 (first phrase), 16 (second), 19; an
+                        empty line keeps that effect's built-in phrase; each
+                        line follows the rules of --text
+)";
+}
+
+std::string_view LiveUrlsHelp() {
+  return R"(                          ddp://HOST[:PORT]                    DDP, port 4048
+                          e131://HOST[:PORT][?universe=N]      E1.31 (sACN), port
+                                                               5568, universes from
+                                                               N (default 1)
+                          e131://multicast[?universe=N&interface=ADDR]
+                                                               E1.31 to the universes'
+                                                               multicast groups
+)";
+}
+
+}  // namespace runline

@@ -1,0 +1,31 @@
+// The live output as a person writes it on the command line: the
+// controller's URL and the layout of its pixels (live/url.h, live/layout.h).
+// Both throw live::LiveError with one line naming what is wrong.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "live/layout.h"
+#include "live/url.h"
+
+namespace runline::live {
+
+//   ddp://HOST[:PORT]                          DDP, port 4048 unless given
+//   e131://HOST[:PORT][?universe=N]            E1.31 (sACN) to one controller, port 5568
+//   e131://multicast[:PORT][?universe=N&interface=ADDR]
+//                                              E1.31 to the universes' multicast groups,
+//                                              through the interface with address ADDR
+// HOST is a name, an IPv4 address or an IPv6 address in brackets.
+LiveTarget ParseLiveUrl(std::string_view url);
+
+// Reads one layout option at args[i], `--name VALUE` or `--name=VALUE`,
+// moving i onto its value; false when args[i] is not a layout option.
+bool ParseLayoutOption(const std::vector<std::string>& args, std::size_t& i, PixelLayout& layout);
+
+// The layout options' lines for a program's --help.
+std::string_view LayoutOptionsHelp();
+
+}  // namespace runline::live
