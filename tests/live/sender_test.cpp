@@ -11,6 +11,7 @@
 
 #include "live/output.h"
 #include "support/led_receivers.h"
+#include "support/live_sender.h"
 
 namespace {
 
@@ -30,12 +31,10 @@ using Clock = std::chrono::steady_clock;
 
 fs::path ConfigDir() { return fs::temp_directory_path() / ("runline-sender-" + std::to_string(getpid())); }
 
+// A sender with its own config folder, so it can always keep its CID.
 std::unique_ptr<LiveSender> SenderTo(const std::string& url) {
-  LiveSettings settings;
-  settings.target = ParseLiveUrl(url);
-  settings.configFolder = ConfigDir() / "runline";
   std::string warning;
-  auto sender = std::make_unique<LiveSender>(std::make_unique<LiveOutput>(settings, warning));
+  auto sender = runline::testing::SenderTo(url, &warning, ConfigDir() / "runline");
   EXPECT_EQ(warning, "");
   return sender;
 }

@@ -20,6 +20,7 @@
 #include "app/captions.h"
 #include "support/command.h"
 #include "support/led_receivers.h"
+#include "support/live_sender.h"
 
 namespace runline {
 namespace {
@@ -31,13 +32,6 @@ void RunFor(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-std::unique_ptr<live::LiveSender> SenderTo(const std::string& url) {
-  live::LiveSettings settings;
-  settings.target = live::ParseLiveUrl(url);
-  std::string warning;
-  return std::make_unique<live::LiveSender>(std::make_unique<live::LiveOutput>(settings, warning));
 }
 
 TEST(LiveMirror, TheControllerShowsTheWindowsPicturesAsItPlays) {
