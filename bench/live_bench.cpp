@@ -85,19 +85,16 @@ int main(int argc, char** argv) {
   const auto walk = WalkStrip({});
   DdpDecoder ddp(walk.size() * 3);
   E131Decoder sacn(1, walk.size() * 3);
-  std::vector<TimedPicture> received;
   std::size_t bytes = 0;
-  for (const CapturedDatagram& d : got) {
-    bytes += d.bytes.size();
-    if (!(e131 ? sacn.Take(d.bytes) : ddp.Take(d.bytes))) continue;
-    TimedPicture p;
-    p.t = std::chrono::duration<double, std::milli>(d.at - got.front().at).count();
-    std::string fault;
-    if (!PixelsToFrame(e131 ? sacn.Pixels() : ddp.Pixels(), walk, {255, 0, 0}, p.frame, fault)) {
-      std::fprintf(stderr, "%s\n", fault.c_str());
+  for (const CapturedDatagram& d : got) bytes += d.bytes.size();
+  std::vector<TimedPicture> received;
+  for (const DecodedPicture& p :
+       e131 ? DecodePictures(got, sacn, walk, {255, 0, 0}) : DecodePictures(got, ddp, walk, {255, 0, 0})) {
+    if (!p.fault.empty()) {
+      std::fprintf(stderr, "%s\n", p.fault.c_str());
       return 1;
     }
-    received.push_back(p);
+    received.push_back(p.picture);
   }
   const std::vector<std::string>& faults = e131 ? sacn.Faults() : ddp.Faults();
   if (!faults.empty()) {

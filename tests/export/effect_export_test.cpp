@@ -14,6 +14,7 @@
 
 #include "app/moments.h"
 #include "export/read_gif.h"
+#include "support/c_header.h"
 #include "support/command.h"
 #include "support/show_trace.h"
 
@@ -128,23 +129,12 @@ struct HeaderFrame {
 };
 
 std::vector<HeaderFrame> ReadHeader(const std::string& text) {
+  EXPECT_NE(text.find("runline_frames[RUNLINE_FRAME_COUNT][96] = {"), std::string::npos);
+  EXPECT_NE(text.find("runline_frame_ms[RUNLINE_FRAME_COUNT] = {"), std::string::npos);
   std::vector<HeaderFrame> frames;
-  const std::size_t begin = text.find("runline_frames[RUNLINE_FRAME_COUNT][96] = {");
-  const std::size_t msBegin = text.find("runline_frame_ms[RUNLINE_FRAME_COUNT] = {");
-  EXPECT_NE(begin, std::string::npos);
-  EXPECT_NE(msBegin, std::string::npos);
-  std::size_t column = 0;
-  for (std::size_t at = text.find("0x", begin); at < msBegin; at = text.find("0x", at + 4)) {
-    if (column == 0) frames.emplace_back();
-    frames.back().frame[column] = static_cast<std::uint8_t>(std::stoi(text.substr(at + 2, 2), nullptr, 16));
-    column = (column + 1) % kVisibleColumns;
-  }
-  std::istringstream ms(text.substr(text.find('{', msBegin) + 1));
   std::int64_t t = 0;
-  for (HeaderFrame& f : frames) {
-    char comma = 0;
-    ms >> f.ms >> comma;
-    f.t = t;
+  for (const testing::CFrame& f : testing::ParseCHeader(text)) {
+    frames.push_back({t, f.frame, f.ms});
     t += f.ms;
   }
   return frames;

@@ -74,16 +74,10 @@ Decoded Decode(const std::vector<CapturedDatagram>& got, bool e131, const StripW
   const auto walk = WalkStrip(wiring);
   DdpDecoder ddp(walk.size() * 3);
   E131Decoder sacn(firstUniverse, walk.size() * 3);
-  for (const CapturedDatagram& d : got) {
-    const bool done = e131 ? sacn.Take(d.bytes) : ddp.Take(d.bytes);
-    if (!done) continue;
-    TimedPicture p;
-    p.t = start + std::chrono::duration<double, std::milli>(d.at - got.front().at).count();
-    std::string fault;
-    if (!PixelsToFrame(e131 ? sacn.Pixels() : ddp.Pixels(), walk, lit, p.frame, fault)) {
-      out.faults.push_back(fault);
-    }
-    out.pictures.push_back(p);
+  for (const DecodedPicture& p :
+       e131 ? DecodePictures(got, sacn, walk, lit) : DecodePictures(got, ddp, walk, lit)) {
+    if (!p.fault.empty()) out.faults.push_back(p.fault);
+    out.pictures.push_back({start + p.picture.t, p.picture.frame});
   }
   const auto& faults = e131 ? sacn.Faults() : ddp.Faults();
   out.faults.insert(out.faults.end(), faults.begin(), faults.end());
@@ -221,18 +215,6 @@ TEST_F(LiveExport, AHostThatDoesNotResolveIsRefused) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("controller.invalid does not resolve"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-}
-
-std::uint16_t ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
 }
 
 TEST_F(LiveExport, AnAbsentControllerDoesNotStopTheShowAndIsReportedAtTheEnd) {

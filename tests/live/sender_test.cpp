@@ -2,8 +2,6 @@
 // pictures go out as they come and again while they stand, E1.31 closes its
 // stream, and a controller that is not there is reported once, never waited for.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "cli/live_options.h"
 #include "live/output.h"
 #include "support/led_receivers.h"
+#include "support/live_sender.h"
 
 namespace {
 
@@ -22,21 +21,21 @@ using namespace runline::live;
 using namespace std::chrono_literals;
 using runline::Frame;
 using runline::testing::CapturedDatagram;
+using runline::testing::ClosedPort;
 using runline::testing::DdpDecoder;
+using runline::testing::DecodedPicture;
+using runline::testing::DecodePictures;
 using runline::testing::E131Decoder;
-using runline::testing::PixelsToFrame;
 using runline::testing::UdpCapture;
 using runline::testing::WalkStrip;
 using Clock = std::chrono::steady_clock;
 
 fs::path ConfigDir() { return fs::temp_directory_path() / ("runline-sender-" + std::to_string(getpid())); }
 
+// A sender with its own config folder, so it can always keep its CID.
 std::unique_ptr<LiveSender> SenderTo(const std::string& url) {
-  LiveSettings settings;
-  settings.target = ParseLiveUrl(url);
-  settings.configFolder = ConfigDir() / "runline";
   std::string warning;
-  auto sender = std::make_unique<LiveSender>(std::make_unique<LiveOutput>(settings, warning));
+  auto sender = runline::testing::SenderTo(url, &warning, ConfigDir() / "runline");
   EXPECT_EQ(warning, "");
   return sender;
 }
@@ -55,13 +54,9 @@ struct Arrival {
 template <typename Decoder>
 std::vector<Arrival> Decode(const std::vector<CapturedDatagram>& got, Decoder& decoder) {
   std::vector<Arrival> pictures;
-  const auto walk = WalkStrip({});
-  for (const CapturedDatagram& d : got) {
-    if (!decoder.Take(d.bytes)) continue;
-    Frame f{};
-    std::string fault;
-    EXPECT_TRUE(PixelsToFrame(decoder.Pixels(), walk, {255, 0, 0}, f, fault)) << fault;
-    pictures.push_back({std::chrono::duration<double, std::milli>(d.at - got.front().at).count(), f});
+  for (const DecodedPicture& p : DecodePictures(got, decoder, WalkStrip({}), {255, 0, 0})) {
+    EXPECT_TRUE(p.fault.empty()) << p.fault;
+    pictures.push_back({p.picture.t, p.picture.frame});
   }
   EXPECT_TRUE(decoder.Faults().empty()) << decoder.Faults().front();
   return pictures;
@@ -127,19 +122,6 @@ TEST(LiveSender, E131EndsItsStreamWithThreeTerminatedPacketsPerUniverse) {
   EXPECT_EQ(e131.Pixels(), lit);
   EXPECT_EQ(e131.SourceName(), "runline");
   fs::remove_all(ConfigDir());
-}
-
-// A port on the loopback interface where nothing listens.
-std::uint16_t ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
 }
 
 TEST(LiveSender, AnAbsentControllerIsReportedOnceAndNeverWaitedFor) {

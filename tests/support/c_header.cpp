@@ -15,6 +15,13 @@ Frame FrameFromHex(const std::string& hex) {
 
 std::vector<CFrame> ReadCHeader(const std::filesystem::path& file) {
   std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseCHeader(text.str());
+}
+
+std::vector<CFrame> ParseCHeader(const std::string& text) {
+  std::istringstream in(text);
   std::vector<CFrame> frames;
   std::string line;
   bool inMs = false;

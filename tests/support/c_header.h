@@ -18,6 +18,9 @@ struct CFrame {
 // The frames of the header in `file`, in order; empty when it holds none.
 std::vector<CFrame> ReadCHeader(const std::filesystem::path& file);
 
+// The same for the header's text.
+std::vector<CFrame> ParseCHeader(const std::string& text);
+
 // A frame from 192 hex digits (column 0 first).
 Frame FrameFromHex(const std::string& hex);
 

@@ -18,6 +18,21 @@ namespace {
 std::size_t Get16(const std::uint8_t* p) { return static_cast<std::size_t>(p[0] << 8 | p[1]); }
 std::size_t Get32(const std::uint8_t* p) { return Get16(p) << 16 | Get16(p + 2); }
 
+template <typename Decoder>
+std::vector<DecodedPicture> PicturesOf(const std::vector<CapturedDatagram>& got, Decoder& decoder,
+                                       const std::vector<std::array<int, 2>>& walk,
+                                       std::array<std::uint8_t, 3> lit, std::optional<SteadyTime> zero) {
+  std::vector<DecodedPicture> pictures;
+  for (const CapturedDatagram& d : got) {
+    if (!decoder.Take(d.bytes)) continue;
+    DecodedPicture p;
+    p.picture.t = std::chrono::duration<double, std::milli>(d.at - zero.value_or(got.front().at)).count();
+    PixelsToFrame(decoder.Pixels(), walk, lit, p.picture.frame, p.fault);
+    pictures.push_back(std::move(p));
+  }
+  return pictures;
+}
+
 }  // namespace
 
 UdpCapture::UdpCapture(std::uint16_t port, const char* group) {
@@ -354,6 +369,30 @@ bool PixelsToFrame(const std::vector<std::uint8_t>& rgb, const std::vector<std::
     if (!dark) frame[static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1u << y);
   }
   return true;
+}
+
+std::vector<DecodedPicture> DecodePictures(const std::vector<CapturedDatagram>& got, DdpDecoder& decoder,
+                                           const std::vector<std::array<int, 2>>& walk,
+                                           std::array<std::uint8_t, 3> lit, std::optional<SteadyTime> zero) {
+  return PicturesOf(got, decoder, walk, lit, zero);
+}
+
+std::vector<DecodedPicture> DecodePictures(const std::vector<CapturedDatagram>& got, E131Decoder& decoder,
+                                           const std::vector<std::array<int, 2>>& walk,
+                                           std::array<std::uint8_t, 3> lit, std::optional<SteadyTime> zero) {
+  return PicturesOf(got, decoder, walk, lit, zero);
+}
+
+std::uint16_t ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
 }
 
 }  // namespace runline::testing

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -158,5 +159,27 @@ std::vector<std::array<int, 2>> WalkStrip(const StripWiring& wiring);
 // 8th row, is a fault.
 bool PixelsToFrame(const std::vector<std::uint8_t>& rgb, const std::vector<std::array<int, 2>>& walk,
                    std::array<std::uint8_t, 3> lit, std::array<std::uint8_t, 96>& frame, std::string& fault);
+
+// A picture the datagrams completed, and what was wrong with its pixels.
+struct DecodedPicture {
+  TimedPicture picture;  // t: ms after `zero`
+  std::string fault;     // PixelsToFrame's; empty when every pixel was `lit` or dark
+};
+
+// The pictures that `got` completes, in order, each read off the strip by
+// PixelsToFrame and timed by its last datagram's arrival, in ms after `zero`
+// (by default the first datagram's). The decoder keeps its faults and the
+// rest for the caller.
+std::vector<DecodedPicture> DecodePictures(const std::vector<CapturedDatagram>& got, DdpDecoder& decoder,
+                                           const std::vector<std::array<int, 2>>& walk,
+                                           std::array<std::uint8_t, 3> lit,
+                                           std::optional<SteadyTime> zero = std::nullopt);
+std::vector<DecodedPicture> DecodePictures(const std::vector<CapturedDatagram>& got, E131Decoder& decoder,
+                                           const std::vector<std::array<int, 2>>& walk,
+                                           std::array<std::uint8_t, 3> lit,
+                                           std::optional<SteadyTime> zero = std::nullopt);
+
+// A port on the loopback interface where nothing listens.
+std::uint16_t ClosedPort();
 
 }  // namespace runline::testing

@@ -5,8 +5,6 @@
 #include "window/live_mirror.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "cli/live_options.h"
 #include "support/command.h"
 #include "support/led_receivers.h"
+#include "support/live_sender.h"
 
 namespace runline {
 namespace {
@@ -34,13 +33,6 @@ void RunFor(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-std::unique_ptr<live::LiveSender> SenderTo(const std::string& url) {
-  live::LiveSettings settings;
-  settings.target = live::ParseLiveUrl(url);
-  std::string warning;
-  return std::make_unique<live::LiveSender>(std::make_unique<live::LiveOutput>(settings, warning));
 }
 
 TEST(LiveMirror, TheControllerShowsTheWindowsPicturesAsItPlays) {
@@ -60,15 +52,10 @@ TEST(LiveMirror, TheControllerShowsTheWindowsPicturesAsItPlays) {
 
   // What came after the press, in ms from it.
   DdpDecoder ddp(672 * 3);
-  const auto walk = WalkStrip({});
   std::vector<TimedPicture> received;
-  for (const CapturedDatagram& d : got) {
-    if (!ddp.Take(d.bytes)) continue;
-    TimedPicture p;
-    p.t = std::chrono::duration<double, std::milli>(d.at - pressed).count();
-    std::string fault;
-    ASSERT_TRUE(PixelsToFrame(ddp.Pixels(), walk, {255, 0, 0}, p.frame, fault)) << fault;
-    if (p.t >= 0) received.push_back(p);
+  for (const DecodedPicture& p : DecodePictures(got, ddp, WalkStrip({}), {255, 0, 0}, pressed)) {
+    ASSERT_TRUE(p.fault.empty()) << p.fault;
+    if (p.picture.t >= 0) received.push_back(p.picture);
   }
   EXPECT_TRUE(ddp.Faults().empty()) << ddp.Faults().front();
 
@@ -77,18 +64,6 @@ TEST(LiveMirror, TheControllerShowsTheWindowsPicturesAsItPlays) {
   for (const TimedPicture& p : TraceChanges(RunCommand(RUNLINE_EXPORT_BIN).out)) expected.push_back(p);
   const std::string difference = ComparePictures(Changes(received), Changes(expected), 100, 3800);
   EXPECT_EQ(difference, "");
-}
-
-std::uint16_t ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
 }
 
 TEST(LiveMirror, AFailureShowsOnceInTheTitleAndTheShowGoesOn) {
@@ -139,13 +114,10 @@ TEST(LiveMirror, RunlineSendEndsItsStreamOnSigterm) {
   E131Decoder e131(9, 768 * 3);
   const auto walk = WalkStrip({.rows = 8});
   int pictures = 0;
-  for (const CapturedDatagram& d : capture.Stop()) {
-    if (!e131.Take(d.bytes)) continue;
+  for (const DecodedPicture& p : DecodePictures(capture.Stop(), e131, walk, {255, 0, 0})) {
     ++pictures;
-    Frame frame{};
-    std::string fault;
-    EXPECT_TRUE(PixelsToFrame(e131.Pixels(), walk, {255, 0, 0}, frame, fault)) << fault;
-    EXPECT_EQ(frame, Frame{});
+    EXPECT_TRUE(p.fault.empty()) << p.fault;
+    EXPECT_EQ(p.picture.frame, Frame{});
   }
   EXPECT_GE(pictures, 3);  // at once, then 100 and 200 ms later
   EXPECT_TRUE(e131.Faults().empty()) << e131.Faults().front();
