@@ -58,9 +58,9 @@ ShowPhrases ReadPhrasesFile(const std::string& path);
 
 // The options the two programs share, as given so far.
 struct SharedOptions {
-  std::optional<ShowPhrases> phrases;        // --text or --phrases
-  std::optional<live::LiveTarget> live;      // the live output's URL
-  live::PixelLayout layout;                  // its layout options
+  std::optional<ShowPhrases> phrases;       // --text or --phrases
+  std::optional<live::LiveTarget> live;     // the live output's URL
+  live::PixelLayout layout;                 // its layout options
   std::optional<std::string> layoutOption;  // the first layout option given
 };
 

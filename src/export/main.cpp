@@ -45,6 +45,8 @@ Span SpanOf(const ExportOptions& o) {
           e.last == kEffectCount};
 }
 
+void ReportRaised(const VirtualClock& clock);
+
 // One line per tick, written as the show plays.
 void WriteTrace(const ExportOptions& o, ByteSink& out) {
   out.Write(TraceHeader());
@@ -68,9 +70,27 @@ void WriteTrace(const ExportOptions& o, ByteSink& out) {
         out.Write(line);
       },
       &clock);
+  ReportRaised(clock);
+  if (!ended) throw std::runtime_error("the show did not end within 10 minutes after the last press");
+}
+
+// What the effects raised on the way (the show went on), as the trace and
+// every other format report it.
+void ReportRaised(const VirtualClock& clock) {
   for (const std::string& e : clock.exceptions())
     std::cerr << "runline-export: the show raised: " << e << '\n';
-  if (!ended) throw std::runtime_error("the show did not end within 10 minutes after the last press");
+}
+
+// The picture formats hand over pictures alone: the show is played once
+// more to hear what it raised.
+void ReportRaised(const ExportOptions& o) {
+  PlayOptions play;
+  play.presses = o.presses;
+  play.phrases = PhrasesOf(o);
+  VirtualClock clock;
+  PlayShow(
+      play, [](const TickRecord&) {}, &clock);
+  ReportRaised(clock);
 }
 
 // Progress on a terminal only, so that scripts see clean output.
@@ -209,6 +229,7 @@ int Run(const ExportOptions& o) {
     throw UsageError("--format " + std::string(format.name) +
                      " is binary; not writing it to a terminal (use -o FILE)");
   }
+  if (o.format != Format::kTrace) ReportRaised(o);
   switch (o.format) {
     case Format::kTrace:
       WriteTrace(o, out);

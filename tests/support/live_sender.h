@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "live/output.h"
 #include "cli/live_options.h"
+#include "live/output.h"
 #include "live/url.h"
 
 namespace runline::testing {
