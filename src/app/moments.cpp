@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/captions.h"
+#include "app/show_script.h"
 #include "app/virtual_clock.h"
 #include "matrix/matrix.h"
 
@@ -90,14 +91,21 @@ ShowSnapshot SnapshotAt(std::int64_t ms, const ShowPhrases* phrases) {
   if (ms < 0) throw std::out_of_range("a moment before the press");
   VirtualClock clock;
   clock.show().phrases = phrases;
-  clock.Press();
-  while (clock.NextTickAt() && *clock.NextTickAt() <= ms) {
-    if (clock.Idle()) {
-      clock.SkipIdleTicksThrough(ms);  // the show has ended: nothing changes
+  ShowScript<std::int64_t> script({0});
+  script.EndAt(ms, true);  // what is due at the moment itself has happened
+  for (;;) {
+    const auto next = script.After(clock.Idle() ? std::nullopt : clock.NextTickAt());
+    if (next.cue == Cue::kTick) {
+      clock.RunTick();
+    } else if (next.cue == Cue::kPress) {
+      clock.AdvanceTo(next.at);
+      script.Pressed();
+      clock.Press();
+    } else {
       break;
     }
-    clock.RunTick();
   }
+  if (clock.Idle()) clock.SkipIdleTicksThrough(ms);  // the show has ended: nothing changes
   clock.AdvanceTo(ms);
   ShowSnapshot snap;
   snap.atMs = ms;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/sequencer.h"
+#include "app/show_script.h"
 
 namespace runline {
 
@@ -62,21 +63,19 @@ bool PlayShow(const PlayOptions& options, const std::function<void(const TickRec
   VirtualClock& vc = clock ? *clock : own;
   Show& s = vc.show();
   if (options.phrases) s.phrases = options.phrases;
-  const auto& presses = options.presses;
-  std::size_t next = 0;
+  ShowScript<std::int64_t> script(options.presses);
+  // A show still playing this long after the last press never ends.
+  if (!options.presses.empty()) script.EndAt(options.presses.back() + options.limitMs, true);
   TickRecord rec;
   rec.frame = &s.Drawn;
   for (;;) {
-    const bool pressesLeft = next < presses.size();
-    if (!pressesLeft && !presses.empty() && s.Step > kLastState) return true;
-    const std::optional<std::int64_t> tickAt = vc.NextTickAt();
-    if (tickAt && pressesLeft && *tickAt <= presses[next] && vc.Idle()) {
-      vc.SkipIdleTicksThrough(presses[next]);  // a long wait after the end costs nothing
-      continue;
-    }
-    if (tickAt && (!pressesLeft || *tickAt <= presses[next])) {
-      if (!pressesLeft && *tickAt > presses.back() + options.limitMs) return false;
-      const bool playing = s.Running == 1 && s.Step >= 1 && s.Step <= kLastState;
+    if (!script.PressesLeft() && !options.presses.empty() && s.Step > kLastState) return true;
+    if (const auto due = vc.NextTickAt();
+        due && vc.Idle() && script.PressesLeft() && *due <= script.NextPress())
+      vc.SkipIdleTicksThrough(script.NextPress());  // a long wait after the end costs nothing
+    const auto next = script.After(vc.NextTickAt());
+    if (next.cue == Cue::kTick) {
+      const bool playing = !vc.Idle();
       const std::uint16_t step = s.Step;
       vc.RunTick();
       if (playing) {
@@ -87,12 +86,13 @@ bool PlayShow(const PlayOptions& options, const std::function<void(const TickRec
         rec.labels = vc.HighlightedLabels();
         onTick(rec);
       }
-    } else if (pressesLeft) {
-      vc.AdvanceTo(presses[next++]);
+    } else if (next.cue == Cue::kPress) {
+      vc.AdvanceTo(next.at);
+      script.Pressed();
       vc.Press();
       if (options.onPress) options.onPress(vc.Now(), s.Drawn);
     } else {
-      return false;  // nothing left to happen
+      return false;  // the show did not end in time, or nothing is left to happen
     }
   }
 }

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "export/options.h"
+#include "export/show_stream.h"
+
 namespace runline {
 
 namespace {
@@ -52,10 +55,9 @@ FrameSource FramesOf(const ShowTimeline& timeline) {
           timeline.endsAt.has_value()};
 }
 
-FrameSource FramesOfShow(std::vector<std::int64_t> presses, std::optional<ShowPart> part,
-                         const ShowPhrases* phrases) {
+FrameSource FramesOfPictures(PicturePlay play, std::optional<ShowPart> part) {
   const bool ends = part && part->until;
-  return {[presses = std::move(presses), part, phrases](const FrameVisitor& visit) {
+  return {[play = std::move(play), part](const FrameVisitor& visit) {
             FrameTimer timer(visit);
             std::optional<PartStream> partStream;
             if (part) partStream.emplace(*part, [&](const FrameAt& c) { timer.Change(c); });
@@ -66,13 +68,19 @@ FrameSource FramesOfShow(std::vector<std::int64_t> presses, std::optional<ShowPa
                 timer.Change(c);
               }
             });
-            PlayPictures(
-                presses, [&](std::int64_t t, const Frame& frame) { changes.Picture(t, frame); }, phrases);
+            play([&](std::int64_t t, const Frame& frame) { changes.Picture(t, frame); });
             changes.Finish();
             if (partStream) partStream->Finish();
             timer.Finish(part && part->until ? std::optional(*part->until - part->from) : std::nullopt);
           },
           ends};
+}
+
+FrameSource FramesOfShow(std::vector<std::int64_t> presses, std::optional<ShowPart> part,
+                         const ShowPhrases* phrases) {
+  return FramesOfPictures([presses = std::move(presses),
+                           phrases](const PictureSink& picture) { PlayPictures(presses, picture, phrases); },
+                          part);
 }
 
 FrameCount CountFrames(const FrameSource& source) {
@@ -151,6 +159,23 @@ void WriteCHeader(const FrameSource& frames, ByteSink& sink) {
   });
   out += "};\n\n#endif /* RUNLINE_FRAMES_H */\n";
   pass();
+}
+
+FrameSource FirmwareSource(const ShowStream& show, const ExportOptions& o) {
+  FrameSource frames = show.Frames();
+  // The whole show's frames last until its last change.
+  if (!show.IsSpan()) {
+    if (const std::int64_t last = CountFrames(frames).totalMs; last > kMaxPictureSpanMs) {
+      throw UsageError("--format " + std::string(TraitsOf(o.format).name) +
+                       ": the show's pictures change until " + std::to_string(last) +
+                       " ms, more than a day; leave out the late presses");
+    }
+  }
+  return frames;
+}
+
+void WriteCFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out) {
+  WriteCHeader(FirmwareSource(show, o), out);
 }
 
 }  // namespace runline

@@ -33,6 +33,10 @@ FrameSource FramesOf(const ShowTimeline& timeline);
 // not end.
 FrameSource FramesOfShow(std::vector<std::int64_t> presses, std::optional<ShowPart> part,
                          const ShowPhrases* phrases = nullptr);
+// The same from any play of a show that hands over its pictures in time
+// order (as PlayPictures does), called once for each pass.
+using PicturePlay = std::function<void(const PictureSink&)>;
+FrameSource FramesOfPictures(PicturePlay play, std::optional<ShowPart> part);
 
 struct FrameCount {
   std::size_t frames = 0;
@@ -50,6 +54,12 @@ struct FirmwareShow {
   std::int64_t totalMs = 0;  // the sum of the durations
 };
 FirmwareShow FirmwareFrames(const ShowTimeline& timeline);
+
+class ShowStream;
+struct ExportOptions;
+// The frames --format c and packed write: the part of the show, or the
+// whole show, whose pictures must stop changing within a day.
+FrameSource FirmwareSource(const ShowStream& show, const ExportOptions& o);
 
 // The distinct frames and their durations as C arrays, written in three
 // passes over the frames.

@@ -24,4 +24,10 @@ std::string FormatNames(bool FormatTraits::*trait, std::string_view lastJoin) {
   return out;
 }
 
+std::string FormatsHelp() {
+  std::string help;
+  for (const FormatTraits& f : kFormats) help += f.help;
+  return help;
+}
+
 }  // namespace runline

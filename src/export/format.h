@@ -1,7 +1,8 @@
-// The output formats of runline-export and what each one takes. The format
-// is read once from --format; the rest of the program asks this table or
-// switches on the enum, so that a format added later is missed nowhere (a
-// switch without it does not compile).
+// The output formats of runline-export: each one is an entry of this table
+// (its name, the options it takes, its lines in --help, and the function
+// that writes it, in the format's own source file). The format is read once
+// from --format; the rest of the program asks this table, so that a format
+// is added with one source file and one line here.
 #pragma once
 
 #include <array>
@@ -12,7 +13,19 @@
 
 namespace runline {
 
+class ByteSink;
+class ShowStream;
+struct ExportOptions;
+
 enum class Format { kTrace, kPng, kGif, kC, kPacked };
+
+// Writes the show in its format; each is defined in the format's own file.
+using FormatWriter = void (*)(const ShowStream& show, const ExportOptions& o, ByteSink& out);
+void WriteTraceFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out);   // trace.cpp
+void WritePngFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out);     // png.cpp
+void WriteGifFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out);     // gif.cpp
+void WriteCFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out);       // firmware_frames.cpp
+void WritePackedFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out);  // packed.cpp
 
 struct FormatTraits {
   Format format;
@@ -21,16 +34,36 @@ struct FormatTraits {
   bool moment;            // shows one moment: needs --at, --effect takes one effect
   bool scale;             // takes --scale
   bool fromTo;            // takes --from and --to
+  std::string_view help;  // its lines under "Formats:" in --help
+  FormatWriter write;
 };
 
 // clang-format off
 inline constexpr std::array<FormatTraits, 5> kFormats{{
     // format         name      binary moment scale  fromTo
-    {Format::kTrace,  "trace",  false, false, false, false},
-    {Format::kPng,    "png",    true,  true,  true,  false},
-    {Format::kGif,    "gif",    true,  false, true,  true},
-    {Format::kC,      "c",      false, false, false, false},
-    {Format::kPacked, "packed", true,  false, false, false},
+    {Format::kTrace,  "trace",  false, false, false, false,
+     R"(  trace   one line per tick that ran a state (the default):
+            <n> <t_ms> <step> <interval_ms> <labels> <frame>
+          labels: the highlighted labels after the tick, e.g. 1 or 3,19;
+          frame: the 96 visible columns as drawn, 2 hex digits each, column 0
+          first, bit r = row r from the top
+)", WriteTraceFormat},
+    {Format::kPng,    "png",    true,  true,  true,  false,
+     R"(  png     the sign's picture (674 x 51 pixels) at one moment; needs --at and -o
+)", WritePngFormat},
+    {Format::kGif,    "gif",    true,  false, true,  true,
+     R"(  gif     an animation that loops forever: the sign every 20 ms; needs -o
+)", WriteGifFormat},
+    {Format::kC,      "c",      false, false, false, false,
+     R"(  c       a C header for firmware: the distinct frames at tick resolution as
+          runline_frames[N][96] and their durations runline_frame_ms[N];
+          the pictures must stop changing within a day of the first press
+)", WriteCFormat},
+    {Format::kPacked, "packed", true,  false, false, false,
+     R"(  packed  the frames and durations of c in a few kilobytes, for the player
+          in firmware/ (docs/packed-format.md); -o NAME.h writes a C header
+          (runline_show[], in flash on AVR), any other name the bytes; needs -o
+)", WritePackedFormat},
 }};
 // clang-format on
 
@@ -51,5 +84,8 @@ std::optional<Format> FormatNamed(std::string_view name);
 // The names of the formats that have `trait` (all of them for nullptr),
 // joined for a message: "png and gif", "trace, png, gif, c or packed".
 std::string FormatNames(bool FormatTraits::*trait, std::string_view lastJoin);
+
+// Every format's lines for --help, in the table's order.
+std::string FormatsHelp();
 
 }  // namespace runline

@@ -1,10 +1,15 @@
 #include "export/gif.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
+#include "export/options.h"
+#include "export/show_stream.h"
 #include "export/sign_pixels.h"
 #include "matrix/matrix.h"
 
@@ -410,6 +415,47 @@ std::string EncodeGif(const ShowTimeline& timeline, const GifRange& range, int s
   StringSink out;
   WriteGif(timeline, range, scale, out);
   return std::move(out.bytes());
+}
+
+namespace {
+// Progress on a terminal only, so that scripts see clean output.
+void ShowProgress(std::size_t done, std::size_t total) {
+  static const bool terminal = isatty(STDERR_FILENO);
+  if (!terminal || (done % 64 != 0 && done != total)) return;
+  std::fprintf(stderr, "\rrunline-export: picture %zu of %zu", done, total);
+  if (done == total) std::fputc('\n', stderr);
+}
+}  // namespace
+
+// Played twice: once for the show's length, which the range needs, then for
+// its pictures, each written out as it comes, so that memory stays flat
+// however many shows the GIF holds.
+void WriteGifFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out) {
+  const std::int64_t lastTick = show.Pictures([](std::int64_t, const Frame&) {});
+  GifRange range;
+  range.from = o.from.value_or(0);
+  range.to = o.to.value_or(lastTick);
+  range.holdLast = !o.to;
+  if (show.IsSpan()) {
+    // The pictures from the span's first moment until the next effect's
+    // first picture, which is left out.
+    const ShowPart& part = show.Part();
+    range.from = part.from;
+    range.to = part.until ? *part.until - 1 : lastTick;
+    range.holdLast = !part.until;
+  }
+  if (range.from > range.to) {
+    throw UsageError("--from " + std::to_string(range.from) + " is later than the show's last tick at " +
+                     std::to_string(range.to) + " ms");
+  }
+  // The GIF is built from a picture every 20 ms: a longer span would take hours.
+  if (range.to - range.from > kMaxPictureSpanMs) {
+    throw UsageError("--format gif: " + std::to_string(range.from) + " to " + std::to_string(range.to) +
+                     " ms is longer than a day; choose a part with --from and --to");
+  }
+  GifWriter gif(range, o.scale, out, ShowProgress);
+  show.Pictures([&](std::int64_t t, const Frame& frame) { gif.Picture(t, frame); });
+  gif.Finish();
 }
 
 }  // namespace runline

@@ -4,6 +4,7 @@
 
 #include "app/moments.h"
 #include "app/player.h"
+#include "app/show_script.h"
 
 namespace runline::live {
 
@@ -39,74 +40,51 @@ void PlayLive(const LiveShowOptions& o, LiveOutput& output, const std::atomic<bo
   // The hand-over plays the show on the virtual clock up to the effect's
   // moment: done before the clock starts, so that the first tick is not late.
   std::optional<ShowSnapshot> snapshot;
-  if (o.effects) snapshot = SnapshotOfEffect(o.effects->first, &player.Phrases());
+  if (o.part) snapshot = SnapshotAt(o.part->from, &player.Phrases());
   start = Clock::now();
 
   for (;;) {
-    std::size_t nextPress = 0;
-    std::optional<Clock::time_point> end;
-    if (o.effects) {
-      nextPress = o.presses.size();  // the effects' span has no presses
+    std::vector<Clock::time_point> pressTimes;
+    for (const std::int64_t ms : o.presses) pressTimes.push_back(start + Ms(ms));
+    ShowScript<Clock::time_point> script(std::move(pressTimes));
+    if (o.part) {
+      script.DropPresses();  // the part has no presses
       player.PlayFrom(*snapshot, start);
-      if (o.effects->second < kLabelCount) {
-        end = start + Ms(SpanOfEffect(o.effects->second, &player.Phrases()).endMs - snapshot->atMs);
-      }
+      if (o.part->until) script.EndAt(start + Ms(*o.part->until - o.part->from));
     } else {
       player.Press(start);
-      nextPress = 1;
+      script.Pressed();
     }
     showPicture();
 
     while (!stop) {
-      const bool pressesLeft = nextPress < o.presses.size();
       const bool over = player.show().Step > kLastState;
-      if (!end && !pressesLeft && over) end = lastDue + kFinalHold;
-      // What comes next: a tick (the show's idle ticks after its end change
-      // nothing and are left out), a press or the end. A tick due at the
-      // moment of a press runs first; one due at the end is the next
-      // effect's and is not run. Meanwhile the picture that stands may be
-      // due again.
+      if (!script.End() && !script.PressesLeft() && over) script.EndAt(lastDue + kFinalHold);
+      // The show's idle ticks after its end change nothing and are left out;
+      // a tick whose deadline is at the end is the next effect's. Meanwhile
+      // the picture that stands may be due again.
       std::optional<Clock::time_point> tick = over ? std::nullopt : player.NextWake();
-      if (tick && end && player.NextDeadline() >= *end) tick.reset();
-      const std::optional<Clock::time_point> press =
-          pressesLeft ? std::optional(start + Ms(o.presses[nextPress])) : std::nullopt;
-      enum class Next { kTick, kPress, kEnd } next;
-      Clock::time_point at;
-      if (tick && (!press || *tick <= *press) && (!end || *tick < *end)) {
-        next = Next::kTick;
-        at = *tick;
-      } else if (press && (!end || *press < *end)) {
-        next = Next::kPress;
-        at = *press;
-      } else if (end) {
-        next = Next::kEnd;
-        at = *end;
-      } else {
-        return;  // nothing can happen any more
-      }
-      if (const auto repeat = output.RepeatDue(); repeat && *repeat < at) {
+      if (tick && script.End() && player.NextDeadline() >= *script.End()) tick.reset();
+      const auto next = script.After(tick);
+      if (next.cue == Cue::kNothing) return;
+      if (const auto repeat = output.RepeatDue(); repeat && *repeat < next.at) {
         SleepUntil(*repeat);
         if (Clock::now() >= *repeat) output.Repeat();
         continue;
       }
-      SleepUntil(at);
-      if (Clock::now() < at) continue;  // woken by a signal
-      switch (next) {
-        case Next::kTick:
-          if (player.Fire(Clock::now())) showPicture();
-          break;
-        case Next::kPress:
-          player.Press(at);  // at its own moment: a late wake-up does not shift the show
-          ++nextPress;
-          showPicture();
-          break;
-        case Next::kEnd:
-          break;
+      SleepUntil(next.at);
+      if (Clock::now() < next.at) continue;  // woken by a signal
+      if (next.cue == Cue::kEnd) break;
+      if (next.cue == Cue::kTick) {
+        if (player.Fire(Clock::now())) showPicture();
+      } else {
+        player.Press(next.at);  // at its own moment: a late wake-up does not shift the show
+        script.Pressed();
+        showPicture();
       }
-      if (next == Next::kEnd) break;
     }
     if (stop || !o.loop) return;
-    start = *end;
+    start = *script.End();
   }
 }
 

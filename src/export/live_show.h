@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "app/phrases.h"
+#include "export/timeline.h"
 #include "live/output.h"
 
 namespace runline::live {
 
 struct LiveShowOptions {
   std::vector<std::int64_t> presses{0};  // ms from the start, ascending, the first 0
-  // Effects first..last alone: from effect first's moment to effect last + 1's.
-  std::optional<std::pair<int, int>> effects;
+  // A part of the show alone, pressed once at 0 (export/show_stream.h cuts
+  // it from --effect): from its first moment until its end, or to the end of
+  // the show.
+  std::optional<ShowPart> part;
   // Start again once the show is over, until stopped.
   bool loop = false;
   // The words on the sign; null: the built-in phrases.

@@ -166,20 +166,8 @@ with --live, plays it in real time on a network LED controller.
 Time 0 is the first press of the start button; all times are in milliseconds.
 
 Formats:
-  trace   one line per tick that ran a state (the default):
-            <n> <t_ms> <step> <interval_ms> <labels> <frame>
-          labels: the highlighted labels after the tick, e.g. 1 or 3,19;
-          frame: the 96 visible columns as drawn, 2 hex digits each, column 0
-          first, bit r = row r from the top
-  png     the sign's picture (674 x 51 pixels) at one moment; needs --at and -o
-  gif     an animation that loops forever: the sign every 20 ms; needs -o
-  c       a C header for firmware: the distinct frames at tick resolution as
-          runline_frames[N][96] and their durations runline_frame_ms[N];
-          the pictures must stop changing within a day of the first press
-  packed  the frames and durations of c in a few kilobytes, for the player
-          in firmware/ (docs/packed-format.md); -o NAME.h writes a C header
-          (runline_show[], in flash on AVR), any other name the bytes; needs -o
-
+)" + FormatsHelp() +
+         R"(
 Options:
   --press-at T1,T2,...  presses of the start button, ascending, the first 0
                         (default: 0); a press at the moment of a tick comes after it

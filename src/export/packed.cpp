@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "export/firmware_frames.h"
+#include "export/options.h"
 #include "export/packed_internal.h"
+#include "export/show_stream.h"
 
 namespace runline {
 
@@ -118,6 +120,14 @@ std::string PackedCHeader(const std::string& packed) {
   }
   out += "};\n\n#endif /* RUNLINE_SHOW_H */\n";
   return out;
+}
+
+// The packed show: its bytes, or a C header of them when the output's name
+// ends in .h.
+void WritePackedFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out) {
+  const std::string packed = EncodePacked(FirmwareSource(show, o), o.packedVersion.value_or(kPackedVersion));
+  const bool header = o.output && *o.output != "-" && o.output->size() > 2 && o.output->ends_with(".h");
+  out.Write(header ? PackedCHeader(packed) : packed);
 }
 
 }  // namespace runline

@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "export/options.h"
+#include "export/output_file.h"
+#include "export/show_stream.h"
 #include "export/sign_pixels.h"
 #include "matrix/matrix.h"
 
@@ -62,6 +65,17 @@ std::string EncodePng(const Frame& frame, int scale) {
   PutChunk(out, "IDAT", packed);
   PutChunk(out, "IEND", "");
   return out;
+}
+
+// The picture at --at, counted from the part's first moment: the one last
+// drawn at or before it, the only one kept.
+void WritePngFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out) {
+  const std::int64_t at = *o.at + show.Part().from;
+  Frame picture{};
+  show.Pictures([&](std::int64_t t, const Frame& frame) {
+    if (t <= at) picture = frame;
+  });
+  out.Write(EncodePng(picture, o.scale));
 }
 
 }  // namespace runline

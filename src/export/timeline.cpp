@@ -44,18 +44,22 @@ void PartStream::Finish() {
   out_({0, atFrom_});
 }
 
-std::int64_t PlayPictures(const std::vector<std::int64_t>& presses,
-                          const std::function<void(std::int64_t t, const Frame& frame)>& picture,
-                          const ShowPhrases* phrases) {
+std::int64_t PlayPictures(const std::vector<std::int64_t>& presses, const PictureSink& picture,
+                          const ShowPhrases* phrases, std::vector<std::string>* raised) {
   PlayOptions options;
   options.presses = presses;
   options.phrases = phrases;
   options.onPress = picture;
   std::int64_t lastTick = 0;
-  const bool ended = PlayShow(options, [&](const TickRecord& r) {
-    picture(r.t, *r.frame);
-    lastTick = r.t;
-  });
+  VirtualClock clock;
+  const bool ended = PlayShow(
+      options,
+      [&](const TickRecord& r) {
+        picture(r.t, *r.frame);
+        lastTick = r.t;
+      },
+      &clock);
+  if (raised) *raised = clock.exceptions();
   if (!ended) throw std::runtime_error("the show did not end within 10 minutes after the last press");
   return lastTick;
 }

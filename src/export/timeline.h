@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/phrases.h"
@@ -30,10 +31,11 @@ struct ShowTimeline {
 // Plays the show with these presses, handing over each picture drawn (at a
 // press and at every tick) in time order; returns the time of the last tick.
 // Throws std::runtime_error when the show does not end.
-// `phrases`: the words on the sign (null: the built-in ones).
-std::int64_t PlayPictures(const std::vector<std::int64_t>& presses,
-                          const std::function<void(std::int64_t t, const Frame& frame)>& picture,
-                          const ShowPhrases* phrases = nullptr);
+// `phrases`: the words on the sign (null: the built-in ones). `raised`, when
+// given, gets what the effects raised on the way (the show went on).
+using PictureSink = std::function<void(std::int64_t t, const Frame& frame)>;
+std::int64_t PlayPictures(const std::vector<std::int64_t>& presses, const PictureSink& picture,
+                          const ShowPhrases* phrases = nullptr, std::vector<std::string>* raised = nullptr);
 
 using ChangeSink = std::function<void(const FrameAt& change)>;
 

@@ -1,5 +1,9 @@
 #include "export/trace.h"
 
+#include "export/options.h"
+#include "export/output_file.h"
+#include "export/show_stream.h"
+
 namespace runline {
 
 std::string TraceHeader() { return "# n t_ms step interval_ms labels frame\n"; }
@@ -39,6 +43,18 @@ std::string TraceLine(const TickRecord& r) {
   line += ' ';
   line += FrameHex(*r.frame);
   return line;
+}
+
+// One line per tick, written as the show plays.
+void WriteTraceFormat(const ShowStream& show, const ExportOptions&, ByteSink& out) {
+  out.Write(TraceHeader());
+  std::string line;
+  const bool ended = show.Ticks([&](const TickRecord& r) {
+    line = TraceLine(r);
+    line += '\n';
+    out.Write(line);
+  });
+  if (!ended) throw std::runtime_error("the show did not end within 10 minutes after the last press");
 }
 
 }  // namespace runline

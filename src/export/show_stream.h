@@ -1,0 +1,59 @@
+// The show as every output of runline-export takes it: the show with the
+// command line's presses and words, cut once to the span of --effect. An
+// output plays it as often as it needs, and nothing of it is kept. What the
+// effects raise on the way (the show goes on) is kept from the first play,
+// so that every format reports it alike.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/virtual_clock.h"
+#include "export/firmware_frames.h"
+#include "export/timeline.h"
+
+namespace runline {
+
+struct ExportOptions;
+
+class ShowStream {
+ public:
+  explicit ShowStream(const ExportOptions& o);
+
+  // The part the outputs write: from `from` (0, or the moment --effect's
+  // first label lights up) until `until`, the next effect's moment (none:
+  // to the show's end, where its last picture stays).
+  const ShowPart& Part() const { return part_; }
+  // True with --effect: its span alone, pressed once at 0.
+  bool IsSpan() const { return span_; }
+  const std::vector<std::int64_t>& Presses() const { return presses_; }
+  // The words on the sign; null: the built-in ones.
+  const ShowPhrases* Phrases() const { return phrases_; }
+
+  // Every tick of the part that ran a state body, with the show's own times
+  // (a tick at `until` is the next effect's). False: the show did not end.
+  bool Ticks(const std::function<void(const TickRecord&)>& onTick) const;
+  // Every picture the show draws (at a press and at every tick) in time
+  // order, with the show's own times; returns the time of its last tick.
+  // Throws std::runtime_error when the show does not end.
+  std::int64_t Pictures(const PictureSink& picture) const;
+  // The part's frames for firmware, played afresh on each pass.
+  FrameSource Frames() const;
+
+  // What the effects raised while the show played, in order.
+  const std::vector<std::string>& Raised() const { return raised_; }
+
+ private:
+  void Heard(const std::vector<std::string>& raised) const;
+
+  std::vector<std::int64_t> presses_;
+  const ShowPhrases* phrases_ = nullptr;
+  ShowPart part_;
+  bool span_ = false;
+  mutable std::vector<std::string> raised_;
+  mutable bool played_ = false;
+};
+
+}  // namespace runline
