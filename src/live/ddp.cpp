@@ -1,0 +1,33 @@
+// DDP: the whole picture in packets of up to 480 pixels to one controller
+// (live/packets.h), over UDP; no options, and no packet that ends a stream.
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "live/link.h"
+#include "live/packets.h"
+#include "live/protocols.h"
+#include "live/udp.h"
+
+namespace runline::live {
+
+namespace {
+
+class DdpLink final : public PictureLink {
+ public:
+  using PictureLink::PictureLink;
+  void Send(std::span<const std::uint8_t> rgb) override { packetizer_.Packets(rgb, out()); }
+  void End(std::span<const std::uint8_t>) override {}
+
+ private:
+  DdpPacketizer packetizer_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureLink> MakeDdpLink(const LiveSettings& settings, std::string&) {
+  return std::make_unique<DdpLink>(std::make_unique<UdpLink>(settings.target, std::vector<std::string>{}));
+}
+
+}  // namespace runline::live
