@@ -24,10 +24,20 @@ class DdpLink final : public PictureLink {
   DdpPacketizer packetizer_;
 };
 
-}  // namespace
-
 std::unique_ptr<PictureLink> MakeDdpLink(const LiveSettings& settings, std::string&) {
   return std::make_unique<DdpLink>(std::make_unique<UdpLink>(settings.target, std::vector<std::string>{}));
 }
+
+}  // namespace
+
+extern const ProtocolEntry kDdpProtocol = {
+    .scheme = "ddp",
+    .defaultPort = 4048,
+    .form = "ddp://HOST[:PORT]",
+    .help = R"(                          ddp://HOST[:PORT]                    DDP, port 4048
+)",
+    .readOptions = nullptr,
+    .makeLink = MakeDdpLink,
+};
 
 }  // namespace runline::live

@@ -1,11 +1,15 @@
 // E1.31 (sACN): 170 pixels per universe in consecutive universes
 // (live/packets.h), over UDP to one controller or to each universe's
-// multicast group; the stream ends with packets marked terminated.
+// multicast group; the stream ends with packets marked terminated. Its URL
+// names the first universe and, for multicast, the interface to send from.
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,7 +40,36 @@ class E131Link final : public PictureLink {
   E131Packetizer packetizer_;
 };
 
-}  // namespace
+// The host "multicast" means the universes' groups; the options are
+// universe=N and, for multicast, interface=ADDR.
+void ReadE131Options(std::string_view query, LiveTarget& t) {
+  t.multicast = SameLetters(t.host, "multicast");
+  if (t.multicast) t.host.clear();
+  bool universeGiven = false;
+  for (const UrlOption& option : UrlOptions(query)) {
+    const std::string_view key = option.key, value = option.value;
+    if (key == "universe" && !universeGiven) {
+      const std::optional<int> u = NumberUpTo(value, kMaxUniverse);
+      if (!u) {
+        throw LiveError("universe " + Quoted(value) + " is not a universe from 1 to " +
+                        std::to_string(kMaxUniverse));
+      }
+      t.firstUniverse = *u;
+      universeGiven = true;
+    } else if (key == "interface" && !t.interface) {
+      if (!t.multicast) throw LiveError("interface= applies to e131://multicast only");
+      if (value.empty() || !std::all_of(value.begin(), value.end(), IsNameChar)) {
+        throw LiveError("interface " + Quoted(value) + " is not the IPv4 address of a local interface");
+      }
+      t.interface = std::string(value);
+    } else if (key == "universe" || key == "interface") {
+      throw LiveError(std::string(key) + "= is given twice");
+    } else {
+      throw LiveError("unknown option " + Quoted(option.item) +
+                      " (universe=N, and interface=ADDR for multicast)");
+    }
+  }
+}
 
 std::unique_ptr<PictureLink> MakeE131Link(const LiveSettings& settings, std::string& warning) {
   const LiveTarget& target = settings.target;
@@ -61,5 +94,22 @@ std::unique_ptr<PictureLink> MakeE131Link(const LiveSettings& settings, std::str
   const Cid cid = InstallationCid(folder, warning);
   return std::make_unique<E131Link>(std::move(transport), cid, target.firstUniverse, channels);
 }
+
+}  // namespace
+
+extern const ProtocolEntry kE131Protocol = {
+    .scheme = "e131",
+    .defaultPort = 5568,
+    .form = "e131://HOST[:PORT][?universe=N]",
+    .help = R"(                          e131://HOST[:PORT][?universe=N]      E1.31 (sACN), port
+                                                               5568, universes from
+                                                               N (default 1)
+                          e131://multicast[?universe=N&interface=ADDR]
+                                                               E1.31 to the universes'
+                                                               multicast groups
+)",
+    .readOptions = ReadE131Options,
+    .makeLink = MakeE131Link,
+};
 
 }  // namespace runline::live

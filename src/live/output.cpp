@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <csignal>
+#include <stdexcept>
 
 #include "live/protocols.h"
 
@@ -11,8 +12,8 @@ namespace runline::live {
 namespace {
 
 std::unique_ptr<PictureLink> LinkFor(const LiveSettings& settings, std::string& warning) {
-  if (settings.target.protocol == Protocol::kDdp) return MakeDdpLink(settings, warning);
-  return MakeE131Link(settings, warning);
+  if (!settings.target.protocol) throw std::invalid_argument("a live target without a protocol");
+  return settings.target.protocol->makeLink(settings, warning);
 }
 
 }  // namespace
