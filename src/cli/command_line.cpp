@@ -5,14 +5,9 @@
 #include <fstream>
 
 #include "cli/live_options.h"
+#include "live/protocols.h"
 
 namespace runline {
-
-std::string Quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-  return out + "'";
-}
 
 SplitArgument SplitOption(std::string_view arg) {
   SplitArgument split{std::string(arg), std::nullopt};
@@ -104,14 +99,12 @@ std::string_view WordsHelp() {
 }
 
 std::string_view LiveUrlsHelp() {
-  return R"(                          ddp://HOST[:PORT]                    DDP, port 4048
-                          e131://HOST[:PORT][?universe=N]      E1.31 (sACN), port
-                                                               5568, universes from
-                                                               N (default 1)
-                          e131://multicast[?universe=N&interface=ADDR]
-                                                               E1.31 to the universes'
-                                                               multicast groups
-)";
+  static const std::string help = [] {
+    std::string lines;
+    for (const live::ProtocolEntry* p : live::Protocols()) lines += p->help;
+    return lines;
+  }();
+  return help;
 }
 
 }  // namespace runline

@@ -25,8 +25,9 @@ class UsageError : public std::runtime_error {
 };
 
 // A user's value as quoted in a message: control characters shown as '?',
-// so that a message stays one line.
-std::string Quoted(std::string_view text);
+// so that a message stays one line. It is the live room's, whose URL
+// messages quote the same way.
+using live::Quoted;
 
 // One argument as `--name=VALUE` splits it; any other argument is a name alone.
 struct SplitArgument {

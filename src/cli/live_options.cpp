@@ -6,30 +6,22 @@
 #include <optional>
 
 #include "cli/command_line.h"
+#include "live/protocols.h"
 
 namespace runline::live {
 
 namespace {
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-bool NameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-}
 
 bool Ipv6Char(char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; }
 
-// 1..max from decimal digits, or nothing.
-std::optional<int> Number(std::string_view text, int max) {
-  int n = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || n < 1 || n > max) {
-    return std::nullopt;
+// "a", "a or b", "a, b or c".
+std::string OneOf(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
+    out += names[i];
   }
-  return n;
+  return out;
 }
 
 std::optional<int> WholeNumber(std::string_view text) {
@@ -77,19 +69,19 @@ LiveTarget ParseLiveUrl(std::string_view url) {
 
   const std::size_t sep = url.find("://");
   if (sep == std::string_view::npos) {
-    throw fail("not a URL of the form ddp://HOST[:PORT] or e131://HOST[:PORT][?universe=N]");
+    std::vector<std::string> forms;
+    for (const ProtocolEntry* p : Protocols()) forms.emplace_back(p->form);
+    throw fail("not a URL of the form " + OneOf(forms));
   }
   LiveTarget t;
-  const std::string scheme = Lower(url.substr(0, sep));
-  if (scheme == "ddp") {
-    t.protocol = Protocol::kDdp;
-    t.port = kDdpPort;
-  } else if (scheme == "e131") {
-    t.protocol = Protocol::kE131;
-    t.port = kE131Port;
-  } else {
-    throw fail("unknown scheme " + Quoted(url.substr(0, sep)) + " (ddp:// or e131://)");
+  t.protocol = ProtocolNamed(url.substr(0, sep));
+  if (!t.protocol) {
+    std::vector<std::string> schemes;
+    for (const ProtocolEntry* p : Protocols()) schemes.push_back(std::string(p->scheme) + "://");
+    throw fail("unknown scheme " + Quoted(url.substr(0, sep)) + " (" + OneOf(schemes) + ")");
   }
+  const ProtocolEntry& protocol = *t.protocol;
+  t.port = protocol.defaultPort;
 
   std::string_view rest = url.substr(sep + 3);
   std::string_view query;
@@ -119,44 +111,25 @@ LiveTarget ParseLiveUrl(std::string_view url) {
     t.host = rest.substr(0, colon);
     if (colon != std::string_view::npos) portText = rest.substr(colon + 1);
     if (t.host.empty()) throw fail("the host is missing");
-    if (!std::all_of(t.host.begin(), t.host.end(), NameChar)) {
+    if (!std::all_of(t.host.begin(), t.host.end(), IsNameChar)) {
       throw fail(Quoted(t.host) + " is not a host name or an address");
     }
   }
   if (portText) {
-    const std::optional<int> port = Number(*portText, 65535);
+    const std::optional<int> port = NumberUpTo(*portText, 65535);
     if (!port) throw fail(Quoted(*portText) + " is not a port from 1 to 65535");
     t.port = static_cast<std::uint16_t>(*port);
   }
-  t.multicast = t.protocol == Protocol::kE131 && Lower(t.host) == "multicast";
-  if (t.multicast) t.host.clear();
 
-  // The query: universe=N and, for multicast, interface=ADDR.
-  bool universeGiven = false;
-  while (!query.empty()) {
-    const std::size_t amp = query.find('&');
-    const std::string_view item = query.substr(0, amp);
-    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-    const std::size_t eq = item.find('=');
-    const std::string_view key = item.substr(0, eq);
-    const std::string_view value = eq == std::string_view::npos ? std::string_view() : item.substr(eq + 1);
-    if (t.protocol == Protocol::kDdp) throw fail("ddp:// takes no options after '?'");
-    if (key == "universe" && !universeGiven) {
-      const std::optional<int> u = Number(value, kMaxUniverse);
-      if (!u) throw fail("universe " + Quoted(value) + " is not a universe from 1 to 63999");
-      t.firstUniverse = *u;
-      universeGiven = true;
-    } else if (key == "interface" && !t.interface) {
-      if (!t.multicast) throw fail("interface= applies to e131://multicast only");
-      if (value.empty() || !std::all_of(value.begin(), value.end(), NameChar)) {
-        throw fail("interface " + Quoted(value) + " is not the IPv4 address of a local interface");
-      }
-      t.interface = std::string(value);
-    } else if (key == "universe" || key == "interface") {
-      throw fail(std::string(key) + "= is given twice");
-    } else {
-      throw fail("unknown option " + Quoted(item) + " (universe=N, and interface=ADDR for multicast)");
-    }
+  // What follows is the protocol's to read.
+  if (!protocol.readOptions) {
+    if (!query.empty()) throw fail(std::string(protocol.scheme) + ":// takes no options after '?'");
+    return t;
+  }
+  try {
+    protocol.readOptions(query, t);
+  } catch (const LiveError& e) {
+    throw fail(e.what());
   }
   return t;
 }

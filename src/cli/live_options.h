@@ -13,12 +13,9 @@
 
 namespace runline::live {
 
-//   ddp://HOST[:PORT]                          DDP, port 4048 unless given
-//   e131://HOST[:PORT][?universe=N]            E1.31 (sACN) to one controller, port 5568
-//   e131://multicast[:PORT][?universe=N&interface=ADDR]
-//                                              E1.31 to the universes' multicast groups,
-//                                              through the interface with address ADDR
-// HOST is a name, an IPv4 address or an IPv6 address in brackets.
+// PROTOCOL://HOST[:PORT][?OPTIONS] (live/url.h): the scheme picks the entry
+// of live/protocols.h, which gives the port when none is, and reads the
+// options. HOST is a name, an IPv4 address or an IPv6 address in brackets.
 LiveTarget ParseLiveUrl(std::string_view url);
 
 // Reads one layout option at args[i], `--name VALUE` or `--name=VALUE`,

@@ -3,62 +3,23 @@
 #include <pthread.h>
 
 #include <csignal>
+#include <stdexcept>
 
-#include "live/cid.h"
+#include "live/protocols.h"
 
 namespace runline::live {
 
 namespace {
 
-constexpr char kSourceName[] = "runline";
-
-std::vector<std::string> GroupsOf(const LiveTarget& target, std::size_t universes) {
-  std::vector<std::string> groups;
-  if (target.multicast) {
-    for (std::size_t u = 0; u < universes; ++u)
-      groups.push_back(MulticastGroupOf(target.firstUniverse + static_cast<int>(u)));
-  }
-  return groups;
-}
-
-std::size_t UniversesFor(const LiveSettings& s) {
-  if (s.target.protocol != Protocol::kE131) return 0;
-  const std::size_t channels = 3 * s.layout.PixelCount();
-  const std::size_t count =
-      (channels + E131Packetizer::kChannelsPerUniverse - 1) / E131Packetizer::kChannelsPerUniverse;
-  const int last = s.target.firstUniverse + static_cast<int>(count) - 1;
-  if (last > kMaxUniverse) {
-    throw LiveError(s.target.Describe() + ": the sign takes " + std::to_string(count) + " universes, " +
-                    std::to_string(s.target.firstUniverse) + " to " + std::to_string(last) +
-                    ", past the last one, " + std::to_string(kMaxUniverse));
-  }
-  return count;
+std::unique_ptr<PictureLink> LinkFor(const LiveSettings& settings, std::string& warning) {
+  if (!settings.target.protocol) throw std::invalid_argument("a live target without a protocol");
+  return settings.target.protocol->makeLink(settings, warning);
 }
 
 }  // namespace
 
 LiveOutput::LiveOutput(const LiveSettings& settings, std::string& warning)
-    : target_(settings.target),
-      renderer_(settings.layout),
-      link_(settings.target, GroupsOf(settings.target, UniversesFor(settings))) {
-  if (target_.protocol == Protocol::kDdp) {
-    ddp_.emplace();
-  } else {
-    const std::filesystem::path folder =
-        settings.configFolder.empty() ? ConfigFolder() : settings.configFolder;
-    const Cid cid = InstallationCid(folder, warning);
-    e131_.emplace(cid, kSourceName, target_.firstUniverse, 3 * settings.layout.PixelCount());
-  }
-}
-
-void LiveOutput::SendPixels(std::span<const std::uint8_t> rgb, bool terminated) {
-  const DatagramSink send = [this](std::size_t destination, Datagram d) { link_.Send(destination, d); };
-  if (ddp_) {
-    ddp_->Packets(rgb, send);
-  } else {
-    e131_->Packets(rgb, terminated, send);
-  }
-}
+    : target_(settings.target), renderer_(settings.layout), link_(LinkFor(settings, warning)) {}
 
 void LiveOutput::Send(const Frame& frame) {
   last_ = frame;
@@ -78,26 +39,26 @@ void LiveOutput::Repeat() {
 }
 
 void LiveOutput::SendLast() {
-  SendPixels(renderer_.Render(*last_), false);
+  link_->Send(renderer_.Render(*last_));
   sentAt_ = Clock::now();
 }
 
 void LiveOutput::Terminate() {
-  if (!e131_ || !last_) return;
-  const std::span<const std::uint8_t> rgb = renderer_.Render(*last_);
-  for (int i = 0; i < 3; ++i) SendPixels(rgb, true);
+  if (last_) link_->End(renderer_.Render(*last_));
 }
 
 std::optional<std::string> LiveOutput::TakeFirstFailure() {
-  if (failureTold_ || link_.Failures().empty()) return std::nullopt;
+  const Transport& transport = link_->transport();
+  if (failureTold_ || transport.Failures().empty()) return std::nullopt;
   failureTold_ = true;
-  return target_.Describe() + ": " + FailureText(link_.Failures().front().error);
+  return target_.Describe() + ": " + FailureText(transport.Failures().front().error);
 }
 
 std::vector<std::string> LiveOutput::FailureReport() const {
+  const Transport& transport = link_->transport();
   std::vector<std::string> lines;
-  const std::uint64_t all = link_.SentPackets() + link_.DroppedPackets();
-  for (const UdpLink::Failure& f : link_.Failures()) {
+  const std::uint64_t all = transport.SentPackets() + transport.DroppedPackets();
+  for (const Transport::Failure& f : transport.Failures()) {
     lines.push_back(target_.Describe() + ": " + std::to_string(f.count) + " of " + std::to_string(all) +
                     " packets not sent: " + FailureText(f.error));
   }

@@ -1,10 +1,10 @@
 // The sign on a network LED controller: a picture in, datagrams out.
 //
-//   LiveOutput: renders a picture in the strip's order and sends it in the
-//   target's protocol, at once, from the caller's thread; the picture that
-//   stands is due again 100 and 200 ms after it came, then every 800 ms, so
-//   that a lost packet is mended and a controller that leaves its live mode
-//   after a quiet spell keeps showing the sign.
+//   LiveOutput: renders a picture in the strip's order and sends it through
+//   the target's protocol (live/link.h), at once, from the caller's thread;
+//   the picture that stands is due again 100 and 200 ms after it came, then
+//   every 800 ms, so that a lost packet is mended and a controller that
+//   leaves its live mode after a quiet spell keeps showing the sign.
 //   LiveSender: the same on a thread of its own, for a host that must never
 //   wait (the window): it hands a picture over and goes on. The thread sends
 //   every picture in order; should it fall more than kBacklog pictures
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,20 +23,11 @@
 #include <vector>
 
 #include "live/layout.h"
-#include "live/packets.h"
-#include "live/udp.h"
+#include "live/link.h"
 #include "live/url.h"
 #include "matrix/columns.h"
 
 namespace runline::live {
-
-// The live output's settings as a command line gives them.
-struct LiveSettings {
-  LiveTarget target;
-  PixelLayout layout;
-  // Where E1.31's CID is kept (live/cid.h); empty: the user's config folder.
-  std::filesystem::path configFolder;
-};
 
 class LiveOutput {
  public:
@@ -56,8 +46,8 @@ class LiveOutput {
   std::optional<Clock::time_point> RepeatDue() const;
   // Sends it again.
   void Repeat();
-  // E1.31: the last picture three times more, marked stream-terminated, so
-  // the controller lets go at once instead of after its time-out. DDP has no
+  // Ends the protocol's stream on the last picture (PictureLink::End):
+  // E1.31 sends it three times more, marked stream-terminated; DDP has no
   // such packet.
   void Terminate();
   // The first time packets could not be sent: a line saying where and why;
@@ -68,14 +58,11 @@ class LiveOutput {
   std::vector<std::string> FailureReport() const;
 
  private:
-  void SendPixels(std::span<const std::uint8_t> rgb, bool terminated);
   void SendLast();
 
   LiveTarget target_;
   PixelRenderer renderer_;
-  std::optional<DdpPacketizer> ddp_;
-  std::optional<E131Packetizer> e131_;
-  UdpLink link_;
+  std::unique_ptr<PictureLink> link_;
   std::optional<Frame> last_;  // the picture sent last
   Clock::time_point sentAt_{};
   int repeats_ = 0;  // of the last picture

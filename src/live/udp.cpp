@@ -72,27 +72,11 @@ bool UdpLink::Send(std::size_t destination, Datagram datagram) {
     if (connected_) sent = ::send(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   }
   if (sent < 0) {
-    Count(errno);
+    CountDropped(errno);
     return false;
   }
-  ++sentPackets_;
+  CountSent();
   return true;
-}
-
-void UdpLink::Count(int error) {
-  ++droppedPackets_;
-  for (Failure& f : failures_) {
-    if (f.error == error) {
-      ++f.count;
-      return;
-    }
-  }
-  failures_.push_back({error, 1});
-}
-
-std::string FailureText(int error) {
-  if (error == EAGAIN || error == EWOULDBLOCK) return "the send buffer was full";
-  return std::strerror(error);
 }
 
 }  // namespace runline::live

@@ -1,9 +1,14 @@
 #include "live/url.h"
 
+#include <cctype>
+#include <charconv>
+
+#include "live/protocols.h"
+
 namespace runline::live {
 
 std::string LiveTarget::Describe() const {
-  std::string out = protocol == Protocol::kDdp ? "ddp://" : "e131://";
+  std::string out = std::string(protocol ? protocol->scheme : "") + "://";
   if (multicast) {
     out += "multicast";
   } else if (host.find(':') != std::string::npos) {
@@ -12,6 +17,47 @@ std::string LiveTarget::Describe() const {
     out += host;
   }
   return out + ":" + std::to_string(port);
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+  return out + "'";
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+bool IsNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+}
+
+std::optional<int> NumberUpTo(std::string_view text, int max) {
+  int n = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || n < 1 || n > max) {
+    return std::nullopt;
+  }
+  return n;
+}
+
+std::vector<UrlOption> UrlOptions(std::string_view query) {
+  std::vector<UrlOption> options;
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view item = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    const std::size_t eq = item.find('=');
+    options.push_back(
+        {item, item.substr(0, eq), eq == std::string_view::npos ? std::string_view() : item.substr(eq + 1)});
+  }
+  return options;
 }
 
 }  // namespace runline::live

@@ -1,31 +1,30 @@
-// Where a live output goes; a person writes it as a URL (cli/live_options.h):
+// Where a live output goes; a person writes it as a URL,
 //
-//   ddp://HOST[:PORT]                          DDP, port 4048 unless given
-//   e131://HOST[:PORT][?universe=N]            E1.31 (sACN) to one controller, port 5568
-//   e131://multicast[:PORT][?universe=N&interface=ADDR]
-//                                              E1.31 to the universes' multicast groups,
-//                                              through the interface with address ADDR
+//   PROTOCOL://HOST[:PORT][?OPTIONS]
 //
-// HOST is a name, an IPv4 address or an IPv6 address in brackets.
+// HOST is a name, an IPv4 address or an IPv6 address in brackets. The
+// protocols, their ports and options are the entries of live/protocols.h;
+// ParseLiveUrl (cli/live_options.h) reads a URL with them, and --help lists
+// their forms.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runline::live {
 
-enum class Protocol : std::uint8_t { kDdp, kE131 };
+struct ProtocolEntry;  // live/protocols.h
 
-inline constexpr std::uint16_t kDdpPort = 4048;
-inline constexpr std::uint16_t kE131Port = 5568;
-inline constexpr int kMaxUniverse = 63999;
+inline constexpr int kMaxUniverse = 63999;  // E1.31's last universe
 
 struct LiveTarget {
-  Protocol protocol = Protocol::kDdp;
+  const ProtocolEntry* protocol = nullptr;
   std::string host;  // without brackets; empty for multicast
-  std::uint16_t port = kDdpPort;
+  std::uint16_t port = 0;
+  // What the protocol's options set.
   bool multicast = false;
   int firstUniverse = 1;                 // E1.31: the sign starts in this universe
   std::optional<std::string> interface;  // multicast: the local address to send from
@@ -34,6 +33,26 @@ struct LiveTarget {
   std::string Describe() const;
 };
 
-// ParseLiveUrl (cli/live_options.h) reads one from the command line.
+// The pieces a URL is read with, shared by ParseLiveUrl and the protocols'
+// options.
+
+// A user's value as quoted in a message: control characters shown as '?',
+// so that a message stays one line.
+std::string Quoted(std::string_view text);
+// Equal but for the case of ASCII letters, as schemes and keywords are read.
+bool SameLetters(std::string_view a, std::string_view b);
+// A character of a host name or an IPv4 address.
+bool IsNameChar(char c);
+// 1..max from decimal digits, or nothing.
+std::optional<int> NumberUpTo(std::string_view text, int max);
+
+// One option of the query, `key=value` (`key` alone: an empty value).
+struct UrlOption {
+  std::string_view item;  // as written
+  std::string_view key;
+  std::string_view value;
+};
+// The query's options as the '&'s part them, in order.
+std::vector<UrlOption> UrlOptions(std::string_view query);
 
 }  // namespace runline::live

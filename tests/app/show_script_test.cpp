@@ -1,10 +1,10 @@
 // The order of ticks, presses and the end that every way of playing the
 // show follows: the ties are where the hosts used to differ.
+#include "app/show_script.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
-
-#include "app/show_script.h"
 
 namespace runline {
 namespace {

@@ -13,6 +13,7 @@
 #include "cli/live_options.h"
 #include "live/cid.h"
 #include "live/layout.h"
+#include "live/protocols.h"
 #include "live/url.h"
 #include "support/led_receivers.h"
 
@@ -41,7 +42,7 @@ std::string ErrorOf(const std::function<void()>& f) {
 TEST(LiveUrl, ReadsBothFormsWithTheirDefaults) {
   struct Case {
     const char* url;
-    Protocol protocol;
+    const ProtocolEntry* protocol;
     const char* host;
     int port;
     bool multicast;
@@ -49,13 +50,13 @@ TEST(LiveUrl, ReadsBothFormsWithTheirDefaults) {
     const char* interface;
   };
   const Case cases[] = {
-      {"ddp://10.0.0.5", Protocol::kDdp, "10.0.0.5", 4048, false, 1, ""},
-      {"ddp://matrix.local:4049", Protocol::kDdp, "matrix.local", 4049, false, 1, ""},
-      {"DDP://[::1]:7/", Protocol::kDdp, "::1", 7, false, 1, ""},
-      {"e131://10.0.0.5", Protocol::kE131, "10.0.0.5", 5568, false, 1, ""},
-      {"e131://10.0.0.5:6000?universe=63996", Protocol::kE131, "10.0.0.5", 6000, false, 63996, ""},
-      {"e131://multicast", Protocol::kE131, "", 5568, true, 1, ""},
-      {"e131://multicast:5600?universe=9&interface=127.0.0.1", Protocol::kE131, "", 5600, true, 9,
+      {"ddp://10.0.0.5", ProtocolNamed("ddp"), "10.0.0.5", 4048, false, 1, ""},
+      {"ddp://matrix.local:4049", ProtocolNamed("ddp"), "matrix.local", 4049, false, 1, ""},
+      {"DDP://[::1]:7/", ProtocolNamed("ddp"), "::1", 7, false, 1, ""},
+      {"e131://10.0.0.5", ProtocolNamed("e131"), "10.0.0.5", 5568, false, 1, ""},
+      {"e131://10.0.0.5:6000?universe=63996", ProtocolNamed("e131"), "10.0.0.5", 6000, false, 63996, ""},
+      {"e131://multicast", ProtocolNamed("e131"), "", 5568, true, 1, ""},
+      {"e131://multicast:5600?universe=9&interface=127.0.0.1", ProtocolNamed("e131"), "", 5600, true, 9,
        "127.0.0.1"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,54 @@
+// A live output's protocol: a picture in, the protocol's datagrams out over
+// a transport (live/transport.h). LiveOutput (live/output.h) keeps what all
+// protocols share (the strip's order, the repeats of a picture that stands,
+// the failure report) and reaches the protocol through this only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "live/layout.h"
+#include "live/packets.h"
+#include "live/transport.h"
+#include "live/url.h"
+
+namespace runline::live {
+
+// The live output's settings as a command line gives them.
+struct LiveSettings {
+  LiveTarget target;
+  PixelLayout layout;
+  // Where E1.31's CID is kept (live/cid.h); empty: the user's config folder.
+  std::filesystem::path configFolder;
+};
+
+class PictureLink {
+ public:
+  explicit PictureLink(std::unique_ptr<Transport> transport);
+  virtual ~PictureLink() = default;
+  PictureLink(const PictureLink&) = delete;
+  PictureLink& operator=(const PictureLink&) = delete;
+
+  // One picture, three bytes per pixel in the strip's order, sent now.
+  virtual void Send(std::span<const std::uint8_t> rgb) = 0;
+  // The show ends on `last`, the picture sent last. A protocol that can say
+  // so tells the controller, which then lets go at once instead of after its
+  // time-out; the others send nothing.
+  virtual void End(std::span<const std::uint8_t> last) = 0;
+
+  // What went out and what was dropped, and why.
+  const Transport& transport() const { return *transport_; }
+
+ protected:
+  // Hands a packetizer's datagrams to the transport.
+  const DatagramSink& out() const { return out_; }
+
+ private:
+  std::unique_ptr<Transport> transport_;
+  DatagramSink out_;
+};
+
+}  // namespace runline::live

@@ -1,0 +1,25 @@
+#include "live/protocols.h"
+
+namespace runline::live {
+
+// Each defined in its own source.
+extern const ProtocolEntry kDdpProtocol;
+extern const ProtocolEntry kE131Protocol;
+
+namespace {
+
+// The table: a protocol is known by its line here.
+constexpr const ProtocolEntry* kProtocols[] = {&kDdpProtocol, &kE131Protocol};
+
+}  // namespace
+
+std::span<const ProtocolEntry* const> Protocols() { return kProtocols; }
+
+const ProtocolEntry* ProtocolNamed(std::string_view scheme) {
+  for (const ProtocolEntry* p : kProtocols) {
+    if (SameLetters(p->scheme, scheme)) return p;
+  }
+  return nullptr;
+}
+
+}  // namespace runline::live

@@ -1,0 +1,44 @@
+// The protocols a live output speaks: one entry each, written with its link
+// in a source of its own (live/ddp.cpp, live/e131.cpp), and the table of
+// them (live/protocols.cpp). ParseLiveUrl reads a URL's scheme, port and
+// options through an entry, LiveOutput makes its link with it, and --help
+// lists the entries' URLs in the table's order.
+//
+// Adding a protocol: a source live/NAME.cpp defining its ProtocolEntry and
+// its PictureLink (over a Transport, live/transport.h), and its line in the
+// table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "live/link.h"
+#include "live/url.h"
+
+namespace runline::live {
+
+struct ProtocolEntry {
+  std::string_view scheme;    // as its URLs begin, in small letters: "ddp"
+  std::uint16_t defaultPort;  // when the URL names none
+  std::string_view form;      // the URL's shape, for the message of one that is none
+  std::string_view help;      // its lines in the list of URLs of --help
+  // Reads what the URL says beyond its host and port (set already): the
+  // query after '?', empty when there is none, into `target`. LiveError
+  // with the reason, which the caller puts after the URL. nullptr: the
+  // protocol takes no options.
+  void (*readOptions)(std::string_view query, LiveTarget& target);
+  // Its link for these settings, resolved and checked: LiveError otherwise,
+  // before anything is sent. `warning` gets a line worth showing, or stays
+  // empty.
+  std::unique_ptr<PictureLink> (*makeLink)(const LiveSettings& settings, std::string& warning);
+};
+
+// Every protocol, in the order --help lists them.
+std::span<const ProtocolEntry* const> Protocols();
+// The protocol of a scheme, in any case; nullptr when there is none.
+const ProtocolEntry* ProtocolNamed(std::string_view scheme);
+
+}  // namespace runline::live
