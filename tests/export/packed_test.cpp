@@ -61,23 +61,22 @@ std::uint32_t Le(const std::string& s, std::size_t at, int n) {
 
 class Packed : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    timeline_ = new ShowTimeline(RecordTimeline({0}));
-    packed_ = new std::string(EncodePacked(*timeline_));
-    packedV1_ = new std::string(EncodePacked(*timeline_, 1));
+  // The whole show and its bytes, made on first use: each test runs in a
+  // process of its own, and one that never looks at them does not pay for
+  // encoding the show twice.
+  static const ShowTimeline& Whole() {
+    static const ShowTimeline timeline = RecordTimeline({0});
+    return timeline;
   }
-  static void TearDownTestSuite() {
-    delete timeline_;
-    delete packed_;
-    delete packedV1_;
+  static const std::string& WholeV2() {  // version 2, the default
+    static const std::string packed = EncodePacked(Whole());
+    return packed;
   }
-  static ShowTimeline* timeline_;
-  static std::string* packed_;    // version 2, the default
-  static std::string* packedV1_;  // for the players of version 1
+  static const std::string& WholeV1() {  // for the players of version 1
+    static const std::string packed = EncodePacked(Whole(), 1);
+    return packed;
+  }
 };
-ShowTimeline* Packed::timeline_ = nullptr;
-std::string* Packed::packed_ = nullptr;
-std::string* Packed::packedV1_ = nullptr;
 
 // Plays all of `packed` and compares it with the C header's frames.
 void ExpectSameShow(const std::string& packed, const ShowTimeline& tl, const std::string& what) {
@@ -100,11 +99,11 @@ void ExpectSameShow(const std::string& packed, const ShowTimeline& tl, const std
 }
 
 TEST_F(Packed, PlaysTheCHeadersFramesForAnyPresses) {
-  ExpectSameShow(*packed_, *timeline_, "the whole show");
-  ExpectSameShow(*packedV1_, *timeline_, "the whole show, version 1");
+  ExpectSameShow(WholeV2(), Whole(), "the whole show");
+  ExpectSameShow(WholeV1(), Whole(), "the whole show, version 1");
   // The smaller version is the point of it.
-  EXPECT_LT(packed_->size() * 10, packedV1_->size() * 8)
-      << packed_->size() << " against " << packedV1_->size();
+  EXPECT_LT(WholeV2().size() * 10, WholeV1().size() * 8)
+      << WholeV2().size() << " against " << WholeV1().size();
   // Cut short at once, mid-effect, twice within a tick, at the show's end,
   // and a pause past 16 bits of milliseconds after the end.
   for (const std::vector<std::int64_t>& presses : std::vector<std::vector<std::int64_t>>{
@@ -117,7 +116,7 @@ TEST_F(Packed, PlaysTheCHeadersFramesForAnyPresses) {
     }
   }
   // A part of the show: its last frame lasts until the part's end.
-  const ShowTimeline part = PartOf(*timeline_, 10000, 20000);
+  const ShowTimeline part = PartOf(Whole(), 10000, 20000);
   ASSERT_EQ(FirmwareFrames(part).frames.back().ms, *part.endsAt - part.changes.back().t);
   ExpectSameShow(EncodePacked(part), part, "10 to 20 s");
   ExpectSameShow(EncodePacked(part, 1), part, "10 to 20 s, version 1");
@@ -143,7 +142,7 @@ TEST_F(Packed, PlaysTheCHeadersFramesForSeededPresses) {
 
 TEST_F(Packed, HeaderNamesTheFormatAndTheShow) {
   for (const int version : {1, 2}) {
-    const std::string& s = version == 1 ? *packedV1_ : *packed_;
+    const std::string& s = version == 1 ? WholeV1() : WholeV2();
     EXPECT_EQ(s.substr(0, 4), "RLPK");
     EXPECT_EQ(s[4], version) << "version";
     EXPECT_EQ(s[5], 96) << "columns";
@@ -178,8 +177,8 @@ TEST_F(Packed, RefusesWhatItCannotPlay) {
     s[at] = byte;
     return s;
   };
-  const std::string& v1 = *packedV1_;
-  const std::string& v2 = *packed_;
+  const std::string& v1 = WholeV1();
+  const std::string& v2 = WholeV2();
   const std::size_t tables = 20 + 2 * static_cast<std::size_t>(v2[7]);
   const struct {
     const char* what;
@@ -210,7 +209,7 @@ TEST_F(Packed, RefusesWhatItCannotPlay) {
     EXPECT_EQ(data.outside, 0u) << c.what;
   }
   // Every cut of the data is seen at once.
-  for (const std::string* packed : {packed_, packedV1_}) {
+  for (const std::string* packed : {&WholeV2(), &WholeV1()}) {
     for (std::size_t n = 0; n < packed->size(); ++n) {
       Bytes data = Of(packed->substr(0, n));
       runline_player p;
@@ -478,7 +477,7 @@ TEST_F(Packed, MutatedShowsNeverReadOutsideTheData) {
   }
   std::size_t played = 0, refused = 0;
   for (const std::uint64_t seed : seeds) {
-    Bytes data = Of(Mutated(seed % 2 ? *packed_ : *packedV1_, seed));
+    Bytes data = Of(Mutated(seed % 2 ? WholeV2() : WholeV1(), seed));
     runline_player p;
     int r = Open(p, data);
     // A mutation may make the show longer; 20000 frames are enough to look.
@@ -510,12 +509,12 @@ TEST_F(Packed, ExporterWritesTheBytesRawToAFileOrAPipeAndAsACHeader) {
   fs::create_directories(dir);
   const std::string bin = (dir / "show.bin").string(), h = (dir / "show.h").string();
   ASSERT_EQ(Export("--format packed -o " + bin, dir).status, 0);
-  EXPECT_EQ(Contents(bin), *packed_);
+  EXPECT_EQ(Contents(bin), WholeV2());
   const Ran piped = Export("--format packed -o - | cat", dir);
   EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_EQ(piped.out, *packed_);
+  EXPECT_EQ(piped.out, WholeV2());
   ASSERT_EQ(Export("--format packed -o " + h, dir).status, 0);
-  EXPECT_EQ(Contents(h), PackedCHeader(*packed_));
+  EXPECT_EQ(Contents(h), PackedCHeader(WholeV2()));
   const Ran presses = Export("--format packed --press-at 0,30000 -o -", dir);
   EXPECT_EQ(presses.out, EncodePacked(RecordTimeline({0, 30000})));
 
