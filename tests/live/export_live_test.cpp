@@ -241,6 +241,16 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& configHome) {
   return pid;
 }
 
+// Sleeps `d` from the stream's first datagram, not from the exporter's
+// start: a loaded machine may take a while to start it (and to play the
+// show up to an effect's moment), and the show's clock starts with its
+// first picture.
+void SleepFromTheFirstPicture(const UdpCapture& capture, std::chrono::milliseconds d) {
+  const auto giveUp = Clock::now() + 10s;
+  while (capture.Count() == 0 && Clock::now() < giveUp) std::this_thread::sleep_for(2ms);
+  std::this_thread::sleep_for(d);
+}
+
 int ExitStatus(pid_t pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -256,7 +266,7 @@ TEST_F(LiveExport, ALoopPlaysAgainUntilCtrlCOrSigtermEndsTheStream) {
     UdpCapture capture;
     const pid_t pid = Start(
         {"--live", "e131://127.0.0.1:" + std::to_string(capture.Port()), "--effect", "11", "--loop"}, dir_);
-    std::this_thread::sleep_for(3300ms);
+    SleepFromTheFirstPicture(capture, 3300ms);
     const auto signalled = Clock::now();
     ::kill(pid, signal);
     EXPECT_EQ(ExitStatus(pid), 0) << "signal " << signal;
@@ -279,7 +289,7 @@ TEST_F(LiveExport, APressStartsTheShowAgainAtItsMoment) {
   UdpCapture capture;
   const pid_t pid =
       Start({"--live", "ddp://127.0.0.1:" + std::to_string(capture.Port()), "--press-at", "0,1500"}, dir_);
-  std::this_thread::sleep_for(3000ms);
+  SleepFromTheFirstPicture(capture, 3000ms);
   ::kill(pid, SIGINT);
   EXPECT_EQ(ExitStatus(pid), 0);
   const Decoded got = Decode(capture.Stop(), false, {}, {255, 0, 0}, 0);
