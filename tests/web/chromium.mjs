@@ -1,7 +1,7 @@
 // Debian's headless Chromium driven through its DevTools protocol over a pipe
 // (no download, no npm package), and a PNG reader for its screenshots.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { appendFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
@@ -15,6 +15,17 @@ export const chromiumFlags = [
   "--disable-background-networking", "--disable-component-update", "--disable-sync",
   "--disable-extensions", "--disable-default-apps", "--mute-audio", "--hide-scrollbars",
 ];
+
+// RUNLINE_CDP_LOG=FILE: every message to and from the browser and whatever
+// Chromium prints, one a line, with the milliseconds since the start; long
+// strings (screenshots) cut. What a stuck run waits for is its last line.
+const cdpLog = process.env.RUNLINE_CDP_LOG;
+const started = performance.now();
+function logCdp(direction, text) {
+  if (!cdpLog) return;
+  const line = text.replace(/"([^"\\]|\\.){200,}"/g, (s) => `${s.slice(0, 60)}…"`);
+  appendFileSync(cdpLog, `${(performance.now() - started).toFixed(1)} ${direction} ${line}\n`);
+}
 
 export class Chromium {
   static async launch(extraFlags = []) {
@@ -44,7 +55,10 @@ export class Chromium {
     this.listeners = [];
     this.stderr = "";
     this.exited = false;
-    child.stderr.on("data", (d) => { this.stderr = (this.stderr + d).slice(-4000); });
+    child.stderr.on("data", (d) => {
+      logCdp("!", String(d).trimEnd());
+      this.stderr = (this.stderr + d).slice(-4000);
+    });
     child.on("exit", () => {
       this.exited = true;
       for (const { reject } of this.pending.values()) reject(new Error(`chromium exited:\n${this.stderr}`));
@@ -55,6 +69,7 @@ export class Chromium {
       buffered += chunk.toString("utf8");
       let end;
       while ((end = buffered.indexOf("\0")) >= 0) {
+        logCdp("<", buffered.slice(0, end));
         const message = JSON.parse(buffered.slice(0, end));
         buffered = buffered.slice(end + 1);
         this.dispatch(message);
@@ -81,7 +96,9 @@ export class Chromium {
     return new Promise((resolve, reject) => {
       if (this.exited) return reject(new Error(`chromium exited:\n${this.stderr}`));
       this.pending.set(id, { resolve, reject, method });
-      this.child.stdio[3].write(JSON.stringify(message) + "\0");
+      const text = JSON.stringify(message);
+      logCdp(">", text);
+      this.child.stdio[3].write(text + "\0");
     });
   }
 
