@@ -142,6 +142,9 @@ export class Chromium {
   }
 }
 
+// Longer than any test keeps a tab, in real time.
+const virtualLeadMs = 60 * 60 * 1000;
+
 // One tab, with every console error and uncaught exception it reports.
 export class Page {
   constructor(browser, sessionId, targetId) {
@@ -185,8 +188,18 @@ export class Page {
 
   // Loads `url` with the page's time frozen, then lets `budgetMs` of virtual
   // time pass (timers fire at their exact times, no waiting in real time).
+  //
+  // The tab's virtual clock is set an hour ahead of the real one first.
+  // Chromium's compositor gets its frame times from the real clock but waits
+  // for a frame's deadline on the page's virtual clock; behind the real clock,
+  // as it falls whenever the test takes real time with the page's time paused,
+  // a frame can wait for a deadline that paused time never reaches, and a
+  // screenshot waiting for that frame never answers. Ahead, every deadline has
+  // already passed. The page and the test only compare its times with each
+  // other, never with the real clock.
   async navigateVirtual(url, budgetMs) {
     await this.send("Emulation.setVirtualTimePolicy", { policy: "pause" });
+    await this.advance(virtualLeadMs);
     const loaded = this.browser.waitFor("Page.loadEventFired", this.sessionId);
     await this.send("Page.navigate", { url });
     await this.advance(budgetMs, "pauseIfNetworkFetchesPending");
