@@ -89,13 +89,23 @@ export class Chromium {
     for (const listener of [...this.listeners]) listener(message);
   }
 
-  send(method, params = {}, sessionId = undefined) {
+  // A command's result. An answer that never comes fails the command after
+  // `ms`, naming it, instead of leaving the test waiting for ever.
+  send(method, params = {}, sessionId = undefined, ms = 120000) {
     const id = this.nextId++;
     const message = { id, method, params };
     if (sessionId) message.sessionId = sessionId;
     return new Promise((resolve, reject) => {
       if (this.exited) return reject(new Error(`chromium exited:\n${this.stderr}`));
-      this.pending.set(id, { resolve, reject, method });
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`no answer to ${method} within ${ms} ms`));
+      }, ms);
+      const settle = (f) => (v) => {
+        clearTimeout(timer);
+        f(v);
+      };
+      this.pending.set(id, { resolve: settle(resolve), reject: settle(reject), method });
       const text = JSON.stringify(message);
       logCdp(">", text);
       this.child.stdio[3].write(text + "\0");
