@@ -18,14 +18,4 @@ if ! command -v chromium >/dev/null; then
   exit 77
 fi
 [ "${RUNLINE_PAGE_BUILT:-}" = 1 ] || "$root/scripts/build-web"
-# Headless Chromium has hung, rarely, with no answer to the test (two runs in
-# a few hundred, each passing in about 20 s when tried again): a run with no
-# end after 300 s is stopped, its browser with it, and tried once more.
-for attempt in 1 2; do
-  status=0
-  timeout --kill-after=10 300 "$node" "$root/tests/web/browser_test.mjs" "$root/build-web/runline.html" \
-    "$export_bin" || status=$?
-  [ "$status" -ne 124 ] && exit "$status"
-  echo "browser test: no end after 300 s (attempt $attempt of 2)" >&2
-done
-exit 1
+exec "$node" "$root/tests/web/browser_test.mjs" "$root/build-web/runline.html" "$export_bin"

@@ -1,7 +1,7 @@
 // Debian's headless Chromium driven through its DevTools protocol over a pipe
 // (no download, no npm package), and a PNG reader for its screenshots.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { appendFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
@@ -15,6 +15,17 @@ export const chromiumFlags = [
   "--disable-background-networking", "--disable-component-update", "--disable-sync",
   "--disable-extensions", "--disable-default-apps", "--mute-audio", "--hide-scrollbars",
 ];
+
+// RUNLINE_CDP_LOG=FILE: every message to and from the browser and whatever
+// Chromium prints, one a line, with the milliseconds since the start; long
+// strings (screenshots) cut. What a stuck run waits for is its last line.
+const cdpLog = process.env.RUNLINE_CDP_LOG;
+const started = performance.now();
+function logCdp(direction, text) {
+  if (!cdpLog) return;
+  const line = text.replace(/"([^"\\]|\\.){200,}"/g, (s) => `${s.slice(0, 60)}…"`);
+  appendFileSync(cdpLog, `${(performance.now() - started).toFixed(1)} ${direction} ${line}\n`);
+}
 
 export class Chromium {
   static async launch(extraFlags = []) {
@@ -44,7 +55,10 @@ export class Chromium {
     this.listeners = [];
     this.stderr = "";
     this.exited = false;
-    child.stderr.on("data", (d) => { this.stderr = (this.stderr + d).slice(-4000); });
+    child.stderr.on("data", (d) => {
+      logCdp("!", String(d).trimEnd());
+      this.stderr = (this.stderr + d).slice(-4000);
+    });
     child.on("exit", () => {
       this.exited = true;
       for (const { reject } of this.pending.values()) reject(new Error(`chromium exited:\n${this.stderr}`));
@@ -55,6 +69,7 @@ export class Chromium {
       buffered += chunk.toString("utf8");
       let end;
       while ((end = buffered.indexOf("\0")) >= 0) {
+        logCdp("<", buffered.slice(0, end));
         const message = JSON.parse(buffered.slice(0, end));
         buffered = buffered.slice(end + 1);
         this.dispatch(message);
@@ -74,14 +89,26 @@ export class Chromium {
     for (const listener of [...this.listeners]) listener(message);
   }
 
-  send(method, params = {}, sessionId = undefined) {
+  // A command's result. An answer that never comes fails the command after
+  // `ms`, naming it, instead of leaving the test waiting for ever.
+  send(method, params = {}, sessionId = undefined, ms = 120000) {
     const id = this.nextId++;
     const message = { id, method, params };
     if (sessionId) message.sessionId = sessionId;
     return new Promise((resolve, reject) => {
       if (this.exited) return reject(new Error(`chromium exited:\n${this.stderr}`));
-      this.pending.set(id, { resolve, reject, method });
-      this.child.stdio[3].write(JSON.stringify(message) + "\0");
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`no answer to ${method} within ${ms} ms`));
+      }, ms);
+      const settle = (f) => (v) => {
+        clearTimeout(timer);
+        f(v);
+      };
+      this.pending.set(id, { resolve: settle(resolve), reject: settle(reject), method });
+      const text = JSON.stringify(message);
+      logCdp(">", text);
+      this.child.stdio[3].write(text + "\0");
     });
   }
 
@@ -124,6 +151,9 @@ export class Chromium {
     rmSync(this.profile, { recursive: true, force: true });
   }
 }
+
+// Longer than any test keeps a tab, in real time.
+const virtualLeadMs = 60 * 60 * 1000;
 
 // One tab, with every console error and uncaught exception it reports.
 export class Page {
@@ -168,8 +198,18 @@ export class Page {
 
   // Loads `url` with the page's time frozen, then lets `budgetMs` of virtual
   // time pass (timers fire at their exact times, no waiting in real time).
+  //
+  // The tab's virtual clock is set an hour ahead of the real one first.
+  // Chromium's compositor gets its frame times from the real clock but waits
+  // for a frame's deadline on the page's virtual clock; behind the real clock,
+  // as it falls whenever the test takes real time with the page's time paused,
+  // a frame can wait for a deadline that paused time never reaches, and a
+  // screenshot waiting for that frame never answers. Ahead, every deadline has
+  // already passed. The page and the test only compare its times with each
+  // other, never with the real clock.
   async navigateVirtual(url, budgetMs) {
     await this.send("Emulation.setVirtualTimePolicy", { policy: "pause" });
+    await this.advance(virtualLeadMs);
     const loaded = this.browser.waitFor("Page.loadEventFired", this.sessionId);
     await this.send("Page.navigate", { url });
     await this.advance(budgetMs, "pauseIfNetworkFetchesPending");
