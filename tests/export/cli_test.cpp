@@ -173,6 +173,7 @@ TEST_F(ExportCli, AMessageReachesEveryFormatAndEndsTheShowCentred) {
   const std::string last = trace.out.substr(trace.out.rfind('\n', trace.out.size() - 2) + 1);
   EXPECT_NE(last.find(HangingFrameHex(message)), std::string::npos) << last;
   const Result builtIn = Export("", dir_);
+  ASSERT_EQ(builtIn.status, 0) << builtIn.err;
   // Effect 1 is 20 characters shorter (the message and a space: 10 for 30), six ticks each.
   EXPECT_EQ(std::count(builtIn.out.begin(), builtIn.out.end(), '\n') -
                 std::count(trace.out.begin(), trace.out.end(), '\n'),

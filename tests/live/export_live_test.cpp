@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 #include "live/cid.h"
@@ -227,9 +228,11 @@ TEST_F(LiveExport, AnAbsentControllerDoesNotStopTheShowAndIsReportedAtTheEnd) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
-// Starts the exporter with these arguments; its pid.
+// Starts the exporter with these arguments; its pid. A failed fork throws:
+// the tests signal the pid they get, and kill(-1) would reach every process.
 pid_t Start(const std::vector<std::string>& args, const fs::path& configHome) {
   const pid_t pid = ::fork();
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
   if (pid == 0) {
     ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(RUNLINE_EXPORT_BIN)};
@@ -323,6 +326,7 @@ TEST_F(LiveExport, MulticastReachesTheUniversesGroupsOnTheLoopbackInterface) {
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   const pid_t child = ::fork();
+  ASSERT_GE(child, 0) << "fork failed";
   if (child == 0) {
     ::close(pipeFds[0]);
     std::string result;

@@ -95,6 +95,7 @@ TEST(LiveMirror, RunlineSendEndsItsStreamOnSigterm) {
   const std::filesystem::path config =
       std::filesystem::temp_directory_path() / ("runline-send-" + std::to_string(getpid()));
   const pid_t pid = fork();
+  ASSERT_GT(pid, -1) << "fork failed";  // kill(-1) would reach every process
   if (pid == 0) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
