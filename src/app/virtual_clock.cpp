@@ -21,7 +21,7 @@ void VirtualClock::AdvanceTo(std::int64_t t) {
 void VirtualClock::Press() { HandleClick(show_); }
 
 void VirtualClock::RunTick() {
-  if (!NextTickAt()) throw std::logic_error("the timer is off or paused");
+  if (!NextTickAt()) throw std::logic_error("the timer is off");
   now_ = nextTick_;
   // The period runs on unless the handler restarts it.
   nextTick_ = now_ + show_.Interval;

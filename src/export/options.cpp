@@ -62,10 +62,8 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   // The options that write a file, and those of --live, as given first.
   std::optional<std::string> fileOption, liveOption;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::size_t at = i;
     if (TakeSharedOption(args, i, "--live", o)) {
-      const std::string taken = SplitOption(args[at]).name;
-      if (!liveOption && taken != "--text" && taken != "--phrases" && taken != "--live") liveOption = taken;
+      if (!liveOption) liveOption = o.layoutOption;  // the first layout option, if that was one
       continue;
     }
     OptionAt option(args, i);
