@@ -50,6 +50,9 @@ inline constexpr std::array<std::string_view, kLabelCount + 1> kLabelCaptions = 
 inline constexpr std::string_view kTipEffect = "Эффект ";
 inline constexpr std::string_view kTipSeparator = " · ";
 inline constexpr std::string_view kTipSeconds = " с";
+// The tooltip's end for an effect that the show file in use does not hold:
+// a click on its label does nothing.
+inline constexpr std::string_view kTipNotInShow = " · нет в этом показе";
 
 // The window's dialog for a person's own words (T, or a double-click on the sign).
 inline constexpr std::string_view kWordsTitle = "Свои слова";

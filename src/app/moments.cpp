@@ -17,6 +17,11 @@ namespace {
 struct ShowMap {
   std::array<EffectSpan, kLabelCount + 1> spans{};
   std::array<std::uint8_t, kLastState + 2> effectOfStep{};  // Step 0..73
+  // The tick that lit each label (counted from 1; label 1: 0, the press) and
+  // the state whose body it ran; the number of the show's last tick.
+  std::array<std::uint32_t, kLabelCount + 1> momentTick{};
+  std::array<std::uint16_t, kLabelCount + 1> momentStep{};
+  std::uint32_t lastTick = 0;
 };
 
 // Plays the show started at 0 once: when each label lights up, and which
@@ -38,6 +43,8 @@ ShowMap MapTheShow(const ShowPhrases* phrases) {
         lit[static_cast<std::size_t>(k)] = true;
         map.spans[static_cast<std::size_t>(k)].startMs = r.t;
         map.spans[static_cast<std::size_t>(k - 1)].endMs = r.t;
+        map.momentTick[static_cast<std::size_t>(k)] = r.n;
+        map.momentStep[static_cast<std::size_t>(k)] = r.step;
         current = k;
       }
     }
@@ -48,6 +55,7 @@ ShowMap MapTheShow(const ShowPhrases* phrases) {
     stepSeen[step] = true;
     map.effectOfStep[step] = static_cast<std::uint8_t>(current);
     lastTick = r.t;
+    map.lastTick = r.n;
   };
   const bool ended = PlayShow(PlayOptions{}, onTick, &clock);
   if (!ended || current != kLabelCount) throw std::logic_error("the show did not reach its last effect");
@@ -117,6 +125,19 @@ ShowSnapshot SnapshotAt(std::int64_t ms, const ShowPhrases* phrases) {
 
 ShowSnapshot SnapshotOfEffect(int effect, const ShowPhrases* phrases) {
   return SnapshotAt(SpanOfEffect(effect, phrases).startMs, phrases);
+}
+
+EffectRun RunOfEffect(int effect, const ShowPhrases* phrases) {
+  const EffectSpan span = SpanOfEffect(effect, phrases);
+  const ShowMap& map = TheShow(phrases);
+  const auto k = static_cast<std::size_t>(effect);
+  EffectRun run;
+  run.start = SnapshotAt(span.startMs, phrases);
+  run.startStep = map.momentStep[k];
+  const std::uint32_t ends = effect < kLabelCount ? map.momentTick[k + 1] : map.lastTick;
+  run.ticks = ends - map.momentTick[k] - 1;
+  run.lengthMs = span.LengthMs();
+  return run;
 }
 
 void TakeOver(Show& show, const ShowSnapshot& snapshot) {

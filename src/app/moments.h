@@ -59,6 +59,17 @@ ShowSnapshot SnapshotAt(std::int64_t ms, const ShowPhrases* phrases = nullptr);
 // The same at effect N's moment, N from 1 to kLabelCount.
 ShowSnapshot SnapshotOfEffect(int effect, const ShowPhrases* phrases = nullptr);
 
+// Effect N played on its own from its moment, as a show file plays it.
+struct EffectRun {
+  ShowSnapshot start;           // the show at its moment (SnapshotOfEffect)
+  std::uint16_t startStep = 0;  // the state whose tick lit label N; 0 for effect 1 (the press)
+  // The ticks after the moment that still belong to it: the next one ends
+  // it (it lights label N + 1; for effect 19 it is the show's last tick).
+  std::uint32_t ticks = 0;
+  std::int64_t lengthMs = 0;  // its span's length
+};
+EffectRun RunOfEffect(int effect, const ShowPhrases* phrases = nullptr);
+
 // The show carries on from the snapshot, replacing what it played: its
 // fields, the look of every label, the picture (DrawCount moves on so the
 // host sees a new one and paints it) and the timer, whose

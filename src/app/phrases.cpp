@@ -110,6 +110,21 @@ ShowPhrases PhrasesOfMessage(std::string_view utf8) {
   return phrases;
 }
 
+ShowPhrases PhrasesOfUnfolding(std::string_view first, std::string_view second) {
+  ShowPhrases phrases = PhrasesOfMessage(first);
+  phrases.texts[static_cast<std::size_t>(PhraseSlot::kUnfoldingSecond)] =
+      PhraseFor(PhraseSlot::kUnfoldingSecond, MessageBytes(second));
+  return phrases;
+}
+
+bool IsUtf8(std::string_view text) {
+  unsigned code = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!NextCodePoint(text, i, code)) return false;
+  }
+  return true;
+}
+
 ShowPhrases PhrasesOfFile(std::string_view text, std::string_view fileName) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
   ShowPhrases phrases = BuiltInPhrases();

@@ -30,6 +30,13 @@ std::string MessageBytes(std::string_view utf8);
 // Every phrase of the show replaced by the message, placed by the rule above.
 ShowPhrases PhrasesOfMessage(std::string_view utf8);
 
+// Every phrase the first message, except effect 16's second phrase, which
+// is the second message: effect 16 unfolding two messages of its own.
+ShowPhrases PhrasesOfUnfolding(std::string_view first, std::string_view second);
+
+// True when the bytes are well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
 // A phrases file: one line per phrase in the order of PhraseSlot; an empty
 // line (or a missing one at the end) keeps the built-in phrase. Errors name
 // the file and the line: "words.txt:3: ...".

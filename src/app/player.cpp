@@ -31,13 +31,30 @@ Player::Player(ClockSource clock) : clock_(std::move(clock)) {
 void Player::Press(Clock::time_point now) {
   EndPause(now);
   InHandler handler(handlerAt_, now);
-  HandleClick(show_);
+  if (cursor_) {
+    cursor_->Press(show_);
+  } else {
+    show_.phrases = &phrases_;
+    HandleClick(show_);
+  }
 }
 
 void Player::PlayEffect(int effect, Clock::time_point now) {
   if (effect < 1 || effect > kLabelCount) return;
+  if (file_) {
+    JumpToItem(file_->FirstItemOf(effect), now);
+    return;
+  }
   PlayFrom(SnapshotOfEffect(effect, &phrases_), now);
   current_ = effect;
+}
+
+void Player::JumpToItem(int item, Clock::time_point now) {
+  if (!cursor_ || item < 0 || static_cast<std::size_t>(item) >= file_->items.size()) return;
+  EndPause(now);
+  InHandler handler(handlerAt_, now);
+  cursor_->Jump(show_, static_cast<std::size_t>(item));
+  ++labelVersion_;
 }
 
 void Player::PlayFrom(const ShowSnapshot& snapshot, Clock::time_point now) {
@@ -49,20 +66,57 @@ void Player::PlayFrom(const ShowSnapshot& snapshot, Clock::time_point now) {
 
 void Player::UsePhrases(const ShowPhrases& phrases, Clock::time_point now) {
   phrases_ = phrases;
+  cursor_.reset();
+  file_.reset();
+  show_.phrases = &phrases_;
   // A show under way points into the words it started with.
   if (schedule_.Enabled()) Press(now);
 }
 
-std::string Player::Tip(int effect) const { return EffectTip(effect, &phrases_); }
+void Player::UseShowFile(std::shared_ptr<const ShowFile> file, Clock::time_point now) {
+  file_ = std::move(file);
+  if (file_) {
+    cursor_.emplace(file_);
+  } else {
+    cursor_.reset();
+  }
+  // A show under way points into the words it started with: it starts anew.
+  show_.phrases = &phrases_;
+  if (schedule_.Enabled()) Press(now);
+}
 
-int Player::CurrentEffect() const { return EffectOfStep(show_.Step); }
+int Player::CurrentItem() const {
+  return cursor_ && cursor_->Started() ? static_cast<int>(cursor_->Item()) : -1;
+}
+
+std::string Player::Tip(int effect) const {
+  if (!file_) return EffectTip(effect, &phrases_);
+  const int item = file_->FirstItemOf(effect);
+  if (item < 0) return std::string(kTipEffect) + std::to_string(effect) + std::string(kTipNotInShow);
+  return EffectTip(effect, file_->items[static_cast<std::size_t>(item)].phrases.get());
+}
+
+int Player::CurrentEffect() const {
+  if (cursor_) return cursor_->Started() ? cursor_->Current().effect : 0;
+  return EffectOfStep(show_.Step);
+}
+
+bool Player::Over() const { return cursor_ ? cursor_->Over() : show_.Step > kLastState; }
 
 void Player::NextEffect(Clock::time_point now) {
+  if (cursor_) {
+    JumpToItem(CurrentItem() + 1, now);
+    return;
+  }
   const int next = CurrentEffect() + 1;
   if (next <= kLabelCount) PlayEffect(next, now);
 }
 
 void Player::PreviousEffect(Clock::time_point now) {
+  if (cursor_) {
+    if (CurrentItem() >= 1) JumpToItem(CurrentItem() - 1, now);
+    return;
+  }
   const int previous = CurrentEffect() - 1;
   if (previous >= 1) PlayEffect(previous, now);
 }
@@ -83,7 +137,11 @@ bool Player::Fire(Clock::time_point now) {
   const Clock::time_point due = schedule_.Take(now);
   if (observer) observer(due, now);
   InHandler handler(handlerAt_, due);
-  HandleTimer(show_);
+  if (cursor_) {
+    cursor_->RunTick(show_);
+  } else {
+    HandleTimer(show_);
+  }
   return true;
 }
 

@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/moments.h"
+#include "app/show_file.h"
 #include "app/tick_grid.h"
 #include "show/host.h"
 #include "show/show.h"
@@ -38,23 +40,33 @@ class Player final : private Host {
   // "Пуск": the show from the start.
   void Press(Clock::time_point now);
   // The show from effect N's moment (1 to kLabelCount, else nothing), as it
-  // runs at that point of the whole show (app/moments.h).
+  // runs at that point of the whole show (app/moments.h). With a show file:
+  // its first item of effect N (none: nothing).
   void PlayEffect(int effect, Clock::time_point now);
   // The show carried on from a snapshot of it (app/moments.h).
   void PlayFrom(const ShowSnapshot& snapshot, Clock::time_point now);
-  // The next and the previous effect of the one under way; nothing past
-  // either end. Before any press, the next effect is the first.
+  // The next and the previous effect of the one under way (with a show file:
+  // item); nothing past either end. Before any press, the next is the first.
   void NextEffect(Clock::time_point now);
   void PreviousEffect(Clock::time_point now);
   // P or Pause: nothing ticks until the next toggle, then the tick that was
   // due comes after what was left of its interval. Nothing to pause before
   // the first press.
   void TogglePause(Clock::time_point now);
-  // The words the show puts on the sign (app/phrases.h). The next press
-  // plays them; a show under way starts anew with them at `now`.
+  // The words the show puts on the sign (app/phrases.h), in the built-in
+  // show (a show file in use is left). The next press plays them; a show
+  // under way starts anew with them at `now`.
   void UsePhrases(const ShowPhrases& phrases, Clock::time_point now);
   const ShowPhrases& Phrases() const { return phrases_; }
-  // Label N's tooltip for these words: "Эффект 1 · 3,5 с".
+  // A show file in place of the built-in show (null: the built-in show
+  // again). The next press plays it; a show under way starts anew at `now`.
+  void UseShowFile(std::shared_ptr<const ShowFile> file, Clock::time_point now);
+  const ShowFile* UsedShowFile() const { return file_.get(); }
+  // The item of the show file under way: -1 before the first press, or
+  // without a show file.
+  int CurrentItem() const;
+  // Label N's tooltip for these words: "Эффект 1 · 3,5 с"; with a show file,
+  // the length of its first item of effect N, or that the show has none.
   std::string Tip(int effect) const;
 
   // --- What a host does.
@@ -75,6 +87,8 @@ class Player final : private Host {
   int CurrentLabel() const { return current_; }
   // The effect under way: 0 before the first press.
   int CurrentEffect() const;
+  // True once the show has played to its end.
+  bool Over() const;
   // The window's caption, ending in the pause suffix while paused.
   std::string Caption() const;
   // The last error a handler raised (the show goes on), and how many there were.
@@ -95,6 +109,7 @@ class Player final : private Host {
 
  private:
   void EndPause(Clock::time_point now);
+  void JumpToItem(int item, Clock::time_point now);
   Clock::time_point HandlerTime() const;
 
   void RestartTimer(std::uint32_t intervalMs) override;
@@ -106,6 +121,8 @@ class Player final : private Host {
   ClockSource clock_;
   ShowPhrases phrases_ = BuiltInPhrases();
   Show show_{*this};
+  std::shared_ptr<const ShowFile> file_;
+  std::optional<ShowCursor> cursor_;
   TickSchedule schedule_;
   // While a handler runs: the moment it stands for. A restart inside a tick
   // starts its period at that tick's deadline, so the lateness of the tick

@@ -1,5 +1,6 @@
 #include "app/virtual_clock.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/sequencer.h"
@@ -18,17 +19,35 @@ void VirtualClock::AdvanceTo(std::int64_t t) {
   now_ = t;
 }
 
-void VirtualClock::Press() { HandleClick(show_); }
+void VirtualClock::UseShowFile(std::shared_ptr<const ShowFile> file) {
+  if (file) {
+    cursor_.emplace(std::move(file));
+  } else {
+    cursor_.reset();
+  }
+}
 
-void VirtualClock::RunTick() {
+void VirtualClock::Press() {
+  if (cursor_) {
+    cursor_->Press(show_);
+  } else {
+    HandleClick(show_);
+  }
+}
+
+ShowCursor::Tick VirtualClock::RunTick() {
   if (!NextTickAt()) throw std::logic_error("the timer is off");
   now_ = nextTick_;
   // The period runs on unless the handler restarts it.
   nextTick_ = now_ + show_.Interval;
+  if (cursor_) return cursor_->RunTick(show_);
   HandleTimer(show_);
+  return ShowCursor::Tick::kRan;
 }
 
 bool VirtualClock::Idle() const { return show_.Running != 1 || show_.Step == 0 || show_.Step > kLastState; }
+
+bool VirtualClock::Over() const { return cursor_ ? cursor_->Over() : show_.Step > kLastState; }
 
 void VirtualClock::SkipIdleTicksThrough(std::int64_t t) {
   if (!Idle()) throw std::logic_error("ticks that play cannot be skipped");
@@ -63,34 +82,52 @@ bool PlayShow(const PlayOptions& options, const std::function<void(const TickRec
   VirtualClock& vc = clock ? *clock : own;
   Show& s = vc.show();
   if (options.phrases) s.phrases = options.phrases;
+  if (options.show) vc.UseShowFile(options.show);
   ShowScript<std::int64_t> script(options.presses);
   // A show still playing this long after the last press never ends.
-  if (!options.presses.empty()) script.EndAt(options.presses.back() + options.limitMs, true);
+  const std::int64_t limit =
+      options.show ? std::max(options.limitMs, options.show->LengthMs() + 60'000) : options.limitMs;
+  if (!options.presses.empty()) script.EndAt(options.presses.back() + limit, true);
   TickRecord rec;
   rec.frame = &s.Drawn;
+  auto record = [&](std::uint16_t step) {
+    ++rec.n;
+    rec.t = vc.Now();
+    rec.step = step;
+    rec.interval = s.Interval;
+    rec.labels = vc.HighlightedLabels();
+    onTick(rec);
+  };
   for (;;) {
-    if (!script.PressesLeft() && !options.presses.empty() && s.Step > kLastState) return true;
+    if (!script.PressesLeft() && !options.presses.empty() && vc.Over()) return true;
     if (const auto due = vc.NextTickAt();
         due && vc.Idle() && script.PressesLeft() && *due <= script.NextPress())
       vc.SkipIdleTicksThrough(script.NextPress());  // a long wait after the end costs nothing
     const auto next = script.After(vc.NextTickAt());
     if (next.cue == Cue::kTick) {
       const bool playing = !vc.Idle();
-      const std::uint16_t step = s.Step;
-      vc.RunTick();
-      if (playing) {
-        ++rec.n;
-        rec.t = vc.Now();
-        rec.step = step;
-        rec.interval = s.Interval;
-        rec.labels = vc.HighlightedLabels();
-        onTick(rec);
+      std::uint16_t step = s.Step;
+      const ShowCursor::Tick ran = vc.RunTick();
+      if (ran == ShowCursor::Tick::kNextItem) {
+        // The item begins as `--effect N` does: with the tick that lit its
+        // label, or for effect 1 with the press's picture.
+        const ShowItem& item = vc.cursor()->Current();
+        step = item.run.startStep;
+        if (item.effect == 1) {
+          if (options.onPicture) options.onPicture(vc.Now(), s.Drawn);
+          continue;
+        }
       }
+      if (playing && ran != ShowCursor::Tick::kEnded) record(step);
     } else if (next.cue == Cue::kPress) {
       vc.AdvanceTo(next.at);
       script.Pressed();
       vc.Press();
-      if (options.onPress) options.onPress(vc.Now(), s.Drawn);
+      if (options.onPicture) options.onPicture(vc.Now(), s.Drawn);
+      // A show file that starts with an effect other than 1 starts as
+      // `--effect N` does: with the tick that lit its label.
+      if (const ShowCursor* cursor = vc.cursor(); cursor && cursor->Current().effect != 1)
+        record(cursor->Current().run.startStep);
     } else {
       return false;  // the show did not end in time, or nothing is left to happen
     }

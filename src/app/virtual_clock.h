@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/show_file.h"
 #include "show/host.h"
 #include "show/show.h"
 
@@ -29,12 +31,19 @@ class VirtualClock final : public Host {
 
   // Moves the clock on to `t` (no tick may fall due before it).
   void AdvanceTo(std::int64_t t);
+  // Plays this show file instead of the built-in show (null: the built-in one).
+  void UseShowFile(std::shared_ptr<const ShowFile> file);
+  // The show file's place as it plays; null for the built-in show.
+  const ShowCursor* cursor() const { return cursor_ ? &*cursor_ : nullptr; }
+
   // A press of the start button now.
   void Press();
   // Moves the clock to the next tick and handles it.
-  void RunTick();
+  ShowCursor::Tick RunTick();
   // True when a tick would do nothing (before the first press, after the end).
   bool Idle() const;
+  // True once the show has ended (its last state, or a show file's last item).
+  bool Over() const;
   // Passes over the idle ticks due up to `t`, as if each had been handled.
   void SkipIdleTicksThrough(std::int64_t t);
 
@@ -51,6 +60,7 @@ class VirtualClock final : public Host {
 
  private:
   Show show_{*this};
+  std::optional<ShowCursor> cursor_;
   std::int64_t now_ = 0;
   std::int64_t nextTick_ = 0;
   std::array<LabelLook, kLabelCount + 1> labels_ = InitialLabelLooks();
@@ -73,11 +83,13 @@ struct PlayOptions {
   std::vector<std::int64_t> presses{0};   // ascending ms, the first 0
   std::int64_t limitMs = 10 * 60 * 1000;  // after the last press
   const ShowPhrases* phrases = nullptr;   // the words; null: the built-in ones
-  // Called after each press with its time and the picture it drew.
-  std::function<void(std::int64_t t, const Frame& frame)> onPress;
+  std::shared_ptr<const ShowFile> show;   // a show file in place of the built-in show
+  // Called with a picture drawn outside a tick that ran a body: at each
+  // press, and where a show file's item of effect 1 begins.
+  std::function<void(std::int64_t t, const Frame& frame)> onPicture;
 };
 
-// Plays until Step has passed the last state after the last press, calling
+// Plays until the show is over after the last press, calling
 // `onTick` for every tick that ran a body. False: the show did not end within
 // the limit.
 bool PlayShow(const PlayOptions& options, const std::function<void(const TickRecord&)>& onTick,

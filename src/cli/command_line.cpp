@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -46,6 +48,26 @@ ShowPhrases ReadPhrasesFile(const std::string& path) {
   return PhrasesOfFile(text, Quoted(path));
 }
 
+std::shared_ptr<const ShowFile> ReadShowFile(const std::string& path) {
+  // Named as a compiler names a file: as given, on one line.
+  std::string name;
+  for (char c : path) name += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    throw UsageError(name + ": is a folder; give a show file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UsageError(name + ": cannot read it: " + std::strerror(errno));
+  std::string text(kShowFileMaxBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw UsageError(name + ": cannot read it: " + std::strerror(errno));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  try {
+    return std::make_shared<const ShowFile>(ParseShowFile(text, name));
+  } catch (const ShowFileError& e) {
+    throw UsageError(e.what());
+  }
+}
+
 bool TakeSharedOption(const std::vector<std::string>& args, std::size_t& i, std::string_view liveOption,
                       SharedOptions& o) {
   const std::size_t at = i;
@@ -59,8 +81,12 @@ bool TakeSharedOption(const std::vector<std::string>& args, std::size_t& i, std:
   }
   OptionAt option(args, i);
   const std::string& name = option.name();
-  if (name == "--text" || name == "--phrases") {
-    if (o.phrases) throw UsageError(name + ": give one of --text and --phrases, once");
+  if (name == "--text" || name == "--phrases" || name == "--show") {
+    if (o.phrases || o.show) throw UsageError(name + ": give one of --text, --phrases and --show, once");
+    if (name == "--show") {
+      o.show = ReadShowFile(option.Value());
+      return true;
+    }
     const std::string v = option.Value();
     try {
       o.phrases = name == "--text" ? PhrasesOfMessage(v) : ReadPhrasesFile(v);
@@ -95,6 +121,12 @@ std::string_view WordsHelp() {
                         10, 11, 14, 15, 16 (first phrase), 16 (second), 19; an
                         empty line keeps that effect's built-in phrase; each
                         line follows the rules of --text
+  --show FILE           your own show: a UTF-8 file of 1 to 256 items, one per
+                        line, each an effect 1-19, an optional *COUNT and its
+                        words ("9 ОТКРЫТО", "3*2 Привет", "16 \"A\" \"B\"",
+                        "12"); played one after the other, each exactly as
+                        --effect N --text MESSAGE plays it; lines starting
+                        with # are comments
 )";
 }
 

@@ -1,11 +1,12 @@
 // What both programs read from their command lines alike: a person's words
-// (--text, --phrases), the live output (its URL and the pixels' layout), the
+// (--text, --phrases) or own show (--show), the live output (its URL and the pixels' layout), the
 // way a value is given (`--name VALUE` or `--name=VALUE`), how a value is
 // quoted in a message, and the help lines for all of them. runline-export
 // and runline each add their own options around these.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/phrases.h"
+#include "app/show_file.h"
 #include "live/layout.h"
 #include "live/url.h"
 
@@ -57,9 +59,14 @@ class OptionAt {
 // The show's words from --phrases FILE (UTF-8, one line per phrase).
 ShowPhrases ReadPhrasesFile(const std::string& path);
 
+// A show file (--show FILE), read whole and checked; every refusal is one
+// line, "FILE:LINE: what is wrong".
+std::shared_ptr<const ShowFile> ReadShowFile(const std::string& path);
+
 // The options the two programs share, as given so far.
 struct SharedOptions {
   std::optional<ShowPhrases> phrases;       // --text or --phrases
+  std::shared_ptr<const ShowFile> show;     // --show
   std::optional<live::LiveTarget> live;     // the live output's URL
   live::PixelLayout layout;                 // its layout options
   std::optional<std::string> layoutOption;  // the first layout option given

@@ -37,6 +37,7 @@ void PlayLive(const LiveShowOptions& o, LiveOutput& output, const std::atomic<bo
   };
   Clock::time_point start = Clock::now();
   if (o.phrases) player.UsePhrases(*o.phrases, start);
+  if (o.show) player.UseShowFile(o.show, start);
   // The hand-over plays the show on the virtual clock up to the effect's
   // moment: done before the clock starts, so that the first tick is not late.
   std::optional<ShowSnapshot> snapshot;
@@ -58,7 +59,7 @@ void PlayLive(const LiveShowOptions& o, LiveOutput& output, const std::atomic<bo
     showPicture();
 
     while (!stop) {
-      const bool over = player.show().Step > kLastState;
+      const bool over = player.Over();
       if (!script.End() && !script.PressesLeft() && over) script.EndAt(lastDue + kFinalHold);
       // The show's idle ticks after its end change nothing and are left out;
       // a tick whose deadline is at the end is the next effect's. Meanwhile

@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/phrases.h"
+#include "app/show_file.h"
 #include "export/timeline.h"
 #include "live/output.h"
 
@@ -26,6 +28,8 @@ struct LiveShowOptions {
   bool loop = false;
   // The words on the sign; null: the built-in phrases.
   const ShowPhrases* phrases = nullptr;
+  // A show file played instead of the built-in show.
+  std::shared_ptr<const ShowFile> show;
 };
 
 // How long the last picture of the show stands before the run ends or

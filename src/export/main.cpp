@@ -59,6 +59,7 @@ int PlayLive(const ExportOptions& o) {
   if (stream.IsSpan()) show.part = stream.Part();
   show.loop = o.loop;
   show.phrases = stream.Phrases();
+  show.show = stream.File();
   live::PlayLive(show, *output, stopRequested);
   output->Terminate();
   const std::vector<std::string> failures = output->FailureReport();

@@ -120,6 +120,7 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
     }
   }
   if (o.help || o.version) return o;
+  if (o.show && o.effects) throw UsageError("--show plays its own effects; leave out --effect");
   if (o.live && fileOption) throw UsageError(*fileOption + " writes a file; --live sends the show instead");
   if (!o.live && liveOption) throw UsageError(*liveOption + " applies to --live only");
   if (o.live && o.effects && pressesGiven) {

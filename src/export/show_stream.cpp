@@ -6,7 +6,10 @@
 namespace runline {
 
 ShowStream::ShowStream(const ExportOptions& o)
-    : presses_(o.presses), phrases_(o.phrases ? &*o.phrases : nullptr), span_(o.effects.has_value()) {
+    : presses_(o.presses),
+      phrases_(o.phrases ? &*o.phrases : nullptr),
+      file_(o.show),
+      span_(o.effects.has_value()) {
   if (!o.effects) return;
   part_.from = SpanOfEffect(o.effects->first, phrases_).startMs;
   // Effect 19's span ends with the show's last tick, after which its last
@@ -24,6 +27,7 @@ bool ShowStream::Ticks(const std::function<void(const TickRecord&)>& onTick) con
   PlayOptions play;
   play.presses = presses_;
   play.phrases = phrases_;
+  play.show = file_;
   VirtualClock clock;
   const bool ended = PlayShow(
       play,
@@ -37,7 +41,7 @@ bool ShowStream::Ticks(const std::function<void(const TickRecord&)>& onTick) con
 
 std::int64_t ShowStream::Pictures(const PictureSink& picture) const {
   std::vector<std::string> raised;
-  const std::int64_t lastTick = PlayPictures(presses_, picture, phrases_, &raised);
+  const std::int64_t lastTick = PlayPictures(presses_, picture, phrases_, &raised, file_);
   Heard(raised);
   return lastTick;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ class ShowStream {
   const std::vector<std::int64_t>& Presses() const { return presses_; }
   // The words on the sign; null: the built-in ones.
   const ShowPhrases* Phrases() const { return phrases_; }
+  // The show file played instead of the built-in show; null: none.
+  const std::shared_ptr<const ShowFile>& File() const { return file_; }
 
   // Every tick of the part that ran a state body, with the show's own times
   // (a tick at `until` is the next effect's). False: the show did not end.
@@ -50,6 +53,7 @@ class ShowStream {
 
   std::vector<std::int64_t> presses_;
   const ShowPhrases* phrases_ = nullptr;
+  std::shared_ptr<const ShowFile> file_;
   ShowPart part_;
   bool span_ = false;
   mutable std::vector<std::string> raised_;

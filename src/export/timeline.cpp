@@ -45,11 +45,13 @@ void PartStream::Finish() {
 }
 
 std::int64_t PlayPictures(const std::vector<std::int64_t>& presses, const PictureSink& picture,
-                          const ShowPhrases* phrases, std::vector<std::string>* raised) {
+                          const ShowPhrases* phrases, std::vector<std::string>* raised,
+                          std::shared_ptr<const ShowFile> show) {
   PlayOptions options;
   options.presses = presses;
   options.phrases = phrases;
-  options.onPress = picture;
+  options.show = std::move(show);
+  options.onPicture = picture;
   std::int64_t lastTick = 0;
   VirtualClock clock;
   const bool ended = PlayShow(

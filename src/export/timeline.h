@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/phrases.h"
+#include "app/show_file.h"
 #include "matrix/columns.h"
 
 namespace runline {
@@ -31,11 +33,13 @@ struct ShowTimeline {
 // Plays the show with these presses, handing over each picture drawn (at a
 // press and at every tick) in time order; returns the time of the last tick.
 // Throws std::runtime_error when the show does not end.
-// `phrases`: the words on the sign (null: the built-in ones). `raised`, when
-// given, gets what the effects raised on the way (the show went on).
+// `phrases`: the words on the sign (null: the built-in ones); `show`: a show
+// file played instead of the built-in show. `raised`, when given, gets what
+// the effects raised on the way (the show went on).
 using PictureSink = std::function<void(std::int64_t t, const Frame& frame)>;
 std::int64_t PlayPictures(const std::vector<std::int64_t>& presses, const PictureSink& picture,
-                          const ShowPhrases* phrases = nullptr, std::vector<std::string>* raised = nullptr);
+                          const ShowPhrases* phrases = nullptr, std::vector<std::string>* raised = nullptr,
+                          std::shared_ptr<const ShowFile> show = nullptr);
 
 using ChangeSink = std::function<void(const FrameAt& change)>;
 

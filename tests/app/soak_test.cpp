@@ -82,7 +82,7 @@ TEST(Soak, AThousandInterruptedShowsKeepTheMemoryInUseAndTheShowExact) {
   std::size_t played = 0, ticks = 0, mismatches = 0, firstMismatchShow = 0, firstMismatchTick = 0;
   PlayOptions options;
   options.presses = presses;
-  options.onPress = [&](std::int64_t, const Frame&) {
+  options.onPicture = [&](std::int64_t, const Frame&) {
     atPress.push_back(g_inUse);
     played = 0;
   };

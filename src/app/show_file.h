@@ -1,0 +1,105 @@
+// A person's own show: a list of items, each one of the 19 effects with its
+// own words, played one after the other (docs/show-file.md). The text is
+// read whole and checked before anything plays; each item then knows the
+// moment of the show it starts from, so that it plays exactly what
+// `runline-export --effect N --text M` plays, shifted in time.
+//
+//   # comment
+//   9 ОТКРЫТО
+//   16 "С НОВЫМ" "ГОДОМ!"
+//   3*2 Добро пожаловать
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/moments.h"
+#include "show/show.h"
+
+namespace runline {
+
+// A show file that cannot be played: one line, "FILE:LINE: what is wrong".
+class ShowFileError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+inline constexpr std::size_t kShowFileMaxItems = 256;
+inline constexpr int kShowFileMaxCount = 99;
+inline constexpr std::size_t kShowFileMaxBytes = 64 * 1024;
+inline constexpr std::int64_t kShowFileMaxMs = 24 * 60 * 60 * 1000;  // a day
+
+struct ShowItem {
+  int effect = 1;
+  int count = 1;  // played this many times in a row
+  // The words as written (UTF-8, escapes undone): none, one, or two for effect 16.
+  std::vector<std::string> messages;
+  int line = 0;  // where it stands in its file
+  // The words on the sign. Shared, so that copies of the item (and the
+  // snapshot in `run`, which points into them) stay valid together.
+  std::shared_ptr<const ShowPhrases> phrases;
+  EffectRun run;  // where it starts and how long it lasts
+};
+
+struct ShowFile {
+  std::vector<ShowItem> items;
+
+  std::int64_t LengthMs() const;
+  // The first item of this effect; -1 when the show has none.
+  int FirstItemOf(int effect) const;
+};
+
+// True for the effects that show a phrase (and so take words).
+bool EffectTakesWords(int effect);
+
+// Reads a show file's text; `fileName` names it in the errors.
+ShowFile ParseShowFile(std::string_view text, std::string_view fileName);
+
+// A show file as its text: one item per line, words quoted where needed.
+std::string ShowFileText(const ShowFile& file);
+
+// Where a show file stands as it plays, and what each tick does to it. The
+// host keeps its clock; the cursor replaces the press and the tick.
+class ShowCursor {
+ public:
+  explicit ShowCursor(std::shared_ptr<const ShowFile> file);
+
+  const ShowFile& file() const { return *file_; }
+
+  // "Пуск": the first item. An item of effect 1 is started by the show's own
+  // press, so that the show file 1..19 plays the built-in show exactly.
+  void Press(Show& s);
+  // Item `i` from its start, now (a jump to it).
+  void Jump(Show& s, std::size_t i);
+
+  enum class Tick {
+    kRan,       // the state's body ran, as in the built-in show
+    kNextItem,  // the tick ended an item: the next began in its place
+    kEnded,     // the tick ended the last item: nothing ran, the show is over
+  };
+  // A tick of the timer.
+  Tick RunTick(Show& s);
+
+  bool Started() const { return started_; }
+  bool Over() const { return over_; }
+  // The item under way (the last one once the show is over).
+  std::size_t Item() const { return item_; }
+  const ShowItem& Current() const { return file_->items[item_]; }
+
+ private:
+  void Begin(Show& s, std::size_t i, int round);
+
+  std::shared_ptr<const ShowFile> file_;
+  std::size_t item_ = 0;
+  int round_ = 0;
+  std::uint32_t ticksLeft_ = 0;
+  bool started_ = false;
+  bool over_ = false;
+};
+
+}  // namespace runline
