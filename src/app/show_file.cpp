@@ -27,7 +27,8 @@ std::string Shown(std::string_view text) {
 // Reads one line of a show file, or says what is wrong with it.
 class LineReader {
  public:
-  LineReader(std::string_view fileName, int line) : prefix_(std::string(fileName) + ":" + std::to_string(line) + ": ") {}
+  LineReader(std::string_view fileName, int line)
+      : prefix_(std::string(fileName) + ":" + std::to_string(line) + ": ") {}
 
   [[noreturn]] void Fail(const std::string& what) const { throw ShowFileError(prefix_ + what); }
 
@@ -63,8 +64,8 @@ class LineReader {
     }
     if (i == start) Fail(Shown(token) + " " + notNumber);
     if (value > max) {
-      if (max == kShowFileMaxCount) Fail("a count of " + std::string(text.substr(start, i - start)) +
-                                         ": an item plays 1 to 99 times");
+      if (max == kShowFileMaxCount)
+        Fail("a count of " + std::string(text.substr(start, i - start)) + ": an item plays 1 to 99 times");
       Fail("there is no effect " + std::string(text.substr(start, i - start)) + ": the effects are 1 to 19");
     }
     return static_cast<int>(value);
@@ -77,10 +78,12 @@ class LineReader {
     std::vector<std::string> messages;
     std::size_t i = 0;
     while (i < words.size()) {
-      if (words[i] != '"') Fail("after a quoted message, only another quoted message may follow: " + Shown(words.substr(i)));
+      if (words[i] != '"')
+        Fail("after a quoted message, only another quoted message may follow: " + Shown(words.substr(i)));
       std::string message;
       for (++i;; ++i) {
-        if (i == words.size()) Fail("the quote that opens message " + std::to_string(messages.size() + 1) + " is not closed");
+        if (i == words.size())
+          Fail("the quote that opens message " + std::to_string(messages.size() + 1) + " is not closed");
         if (words[i] == '"') break;
         if (words[i] == '\\') {
           if (i + 1 == words.size() || (words[i + 1] != '"' && words[i + 1] != '\\'))
@@ -125,7 +128,15 @@ ShowPhrases PhrasesOf(const ShowItem& item, const LineReader& reader) {
 
 bool EffectTakesWords(int effect) {
   switch (effect) {
-    case 1: case 3: case 9: case 10: case 11: case 14: case 15: case 16: case 19:
+    case 1:
+    case 3:
+    case 9:
+    case 10:
+    case 11:
+    case 14:
+    case 15:
+    case 16:
+    case 19:
       return true;
     default:
       return false;
@@ -163,8 +174,7 @@ ShowFile ParseShowFile(std::string_view text, std::string_view fileName) {
     if (!IsUtf8(content)) reader.Fail("not UTF-8 text; a show file is UTF-8");
     content = Trimmed(content);
     if (content.empty() || content.front() == '#') continue;
-    if (file.items.size() == kShowFileMaxItems)
-      reader.Fail("more than 256 items; a show holds 1 to 256");
+    if (file.items.size() == kShowFileMaxItems) reader.Fail("more than 256 items; a show holds 1 to 256");
     ShowItem item = reader.Item(content, line);
     const ShowPhrases phrases = PhrasesOf(item, reader);
     // Items with the same words share them, and those with the same effect
@@ -183,7 +193,8 @@ ShowFile ParseShowFile(std::string_view text, std::string_view fileName) {
     file.items.push_back(std::move(item));
   }
   if (file.items.empty())
-    throw ShowFileError(name + ": no items; a show file lists 1 to 256 effects, one per line (\"9 ОТКРЫТО\")");
+    throw ShowFileError(name +
+                        ": no items; a show file lists 1 to 256 effects, one per line (\"9 ОТКРЫТО\")");
   return file;
 }
 
