@@ -1,5 +1,7 @@
 #include "app/show_file.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "app/phrases.h"
@@ -127,20 +129,8 @@ ShowPhrases PhrasesOf(const ShowItem& item, const LineReader& reader) {
 }  // namespace
 
 bool EffectTakesWords(int effect) {
-  switch (effect) {
-    case 1:
-    case 3:
-    case 9:
-    case 10:
-    case 11:
-    case 14:
-    case 15:
-    case 16:
-    case 19:
-      return true;
-    default:
-      return false;
-  }
+  constexpr int kWithWords[] = {1, 3, 9, 10, 11, 14, 15, 16, 19};
+  return std::find(std::begin(kWithWords), std::end(kWithWords), effect) != std::end(kWithWords);
 }
 
 std::int64_t ShowFile::LengthMs() const {

@@ -141,7 +141,8 @@ TEST_F(ExportCli, WordsTheSignCannotShowAreRefused) {
         Case{"--phrases " + (dir_ / "bad.txt").string(), "bad.txt':3: character 3 of the message, \"ï\""},
         Case{"--phrases " + (dir_ / "long.txt").string(), "long.txt':11: one line too many"},
         Case{"--phrases " + (dir_ / "missing.txt").string(), "--phrases: cannot read"},
-        Case{"--text a --phrases " + (dir_ / "bad.txt").string(), "give one of --text and --phrases"}}) {
+        Case{"--text a --phrases " + (dir_ / "bad.txt").string(),
+             "give one of --text, --phrases and --show"}}) {
     const Result r = Export(c.args + out, dir_);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
