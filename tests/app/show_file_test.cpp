@@ -138,8 +138,8 @@ TEST(ShowFileText, ItsLengthIsTheSumOfItsItems) {
   const ShowFile file = ParseShowFile("9 A\n3*2 B\n19\n", "f.txt");
   const ShowPhrases a = PhrasesOfMessage("A");
   const ShowPhrases b = PhrasesOfMessage("B");
-  EXPECT_EQ(file.LengthMs(),
-            SpanOfEffect(9, &a).LengthMs() + 2 * SpanOfEffect(3, &b).LengthMs() + SpanOfEffect(19).LengthMs());
+  EXPECT_EQ(file.LengthMs(), SpanOfEffect(9, &a).LengthMs() + 2 * SpanOfEffect(3, &b).LengthMs() +
+                                 SpanOfEffect(19).LengthMs());
   EXPECT_EQ(file.FirstItemOf(3), 1);
   EXPECT_EQ(file.FirstItemOf(5), -1);
 }
@@ -166,8 +166,8 @@ TEST(ShowFilePlay, TheEffectsOneToNineteenAreTheBuiltInShow) {
   for (int k = 1; k <= kLabelCount; ++k) text += std::to_string(k) + "\n";
   const auto file = Parsed(text);
   // Presses in the middle keep the press's own timer rule and labels.
-  for (const std::vector<std::int64_t>& presses : {std::vector<std::int64_t>{0},
-                                                   std::vector<std::int64_t>{0, 30'010, 30'015, 95'000}}) {
+  for (const std::vector<std::int64_t>& presses :
+       {std::vector<std::int64_t>{0}, std::vector<std::int64_t>{0, 30'010, 30'015, 95'000}}) {
     PlayOptions builtIn;
     builtIn.presses = presses;
     PlayOptions own = builtIn;
@@ -193,8 +193,9 @@ std::vector<Line> SpanPlayed(int effect, const ShowPhrases& words, std::int64_t 
 }
 
 TEST(ShowFilePlay, EachItemPlaysItsEffectsSpanWhereTheItemBeforeEnded) {
-  for (const char* text : {"9 ОТКРЫТО\n14 \"SALE -50%\"\n12\n16 \"С НОВЫМ\" \"ГОДОМ!\"\n3*2 Добро пожаловать\n",
-                           "1*2 AB\n2\n19 X\n19\n", "19\n1\n5\n7 \n18\n19 END\n", "7\n", "10 A\n10 B\n11 B\n"}) {
+  for (const char* text :
+       {"9 ОТКРЫТО\n14 \"SALE -50%\"\n12\n16 \"С НОВЫМ\" \"ГОДОМ!\"\n3*2 Добро пожаловать\n",
+        "1*2 AB\n2\n19 X\n19\n", "19\n1\n5\n7 \n18\n19 END\n", "7\n", "10 A\n10 B\n11 B\n"}) {
     SCOPED_TRACE(text);
     const auto file = Parsed(text);
     std::vector<Line> expected;
@@ -277,7 +278,8 @@ TEST(ShowFilePlayer, PlaysAsTheVirtualClockAndJumpsFromItemToItem) {
   EXPECT_EQ(player.CurrentItem(), 0);
   EXPECT_EQ(player.CurrentLabel(), 9);
   const std::int64_t second = file->items[0].run.lengthMs;
-  for (const std::int64_t ms : {std::int64_t{0}, std::int64_t{1000}, second, second + 500, file->LengthMs() + 3000}) {
+  for (const std::int64_t ms :
+       {std::int64_t{0}, std::int64_t{1000}, second, second + 500, file->LengthMs() + 3000}) {
     FireUntil(player, ms);
     EXPECT_EQ(player.Picture(), PictureAt(file, ms)) << ms;
   }

@@ -105,6 +105,19 @@ TEST_F(LiveExport, DdpCarriesEveryPictureOfEffectsTwoAndThreeAtItsMoment) {
   EXPECT_NEAR(seconds, 12.78, 0.5);
 }
 
+// A show file plays live as its trace says, item after item.
+TEST_F(LiveExport, AShowFilePlaysItsItemsAtTheirMoments) {
+  std::ofstream(dir_ / "show.txt") << "2\n11 OK\n";
+  const std::string show = "--show " + (dir_ / "show.txt").string();
+  UdpCapture capture;
+  const CommandResult r = Run("--live ddp://127.0.0.1:" + std::to_string(capture.Port()) + " " + show);
+  const std::vector<TimedPicture> expected = Trace(show);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Decoded got = Decode(capture.Stop(), false, {}, {255, 0, 0}, 0);
+  EXPECT_TRUE(got.faults.empty()) << First(got.faults);
+  EXPECT_EQ(ComparePictures(Changes(got.pictures), expected, kToleranceMs), "");
+}
+
 TEST_F(LiveExport, E131CarriesEveryPictureOfEffectsTwoAndThreeAndEndsItsStream) {
   UdpCapture capture;
   const CommandResult r =
