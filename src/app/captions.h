@@ -61,6 +61,14 @@ inline constexpr std::string_view kWordsPrompt =
 inline constexpr std::string_view kWordsShowButton = "Показать";
 inline constexpr std::string_view kWordsCancelButton = "Отмена";
 
+// A person's own show from a file (runline --show, Ctrl+O): the note under
+// "Пуск" names the file, or says why a file was not taken.
+inline constexpr std::string_view kShowFileNote = "Показ из файла ";
+inline constexpr std::string_view kShowFileRefused = "Показ не открыт: ";
+inline constexpr std::string_view kShowFileKept = "Изменённый показ не прочитан, идёт прежний: ";
+inline constexpr std::string_view kShowFileDialogTitle = "Открыть показ";
+inline constexpr std::string_view kShowFileFilter = "Показы (*.txt);;Все файлы (*)";
+
 // A control's place in the window's client area, in pixels.
 struct Rect {
   int left = 0, top = 0, width = 0, height = 0;
@@ -70,6 +78,8 @@ struct Rect {
 inline constexpr Rect kClientArea{0, 0, 674, 300};
 inline constexpr Rect kSignArea{0, 0, 674, 51};
 inline constexpr Rect kStartButton{512, 80, 75, 25};
+// The show file's note: the free space under "Пуск", right of the labels.
+inline constexpr Rect kShowNote{432, 114, 236, 180};
 // The form's font height in pixels.
 inline constexpr int kFontPixels = 13;
 

@@ -84,7 +84,8 @@ bool TakeSharedOption(const std::vector<std::string>& args, std::size_t& i, std:
   if (name == "--text" || name == "--phrases" || name == "--show") {
     if (o.phrases || o.show) throw UsageError(name + ": give one of --text, --phrases and --show, once");
     if (name == "--show") {
-      o.show = ReadShowFile(option.Value());
+      o.showPath = option.Value();
+      o.show = ReadShowFile(*o.showPath);
       return true;
     }
     const std::string v = option.Value();

@@ -67,6 +67,7 @@ std::shared_ptr<const ShowFile> ReadShowFile(const std::string& path);
 struct SharedOptions {
   std::optional<ShowPhrases> phrases;       // --text or --phrases
   std::shared_ptr<const ShowFile> show;     // --show
+  std::optional<std::string> showPath;      // its file, as given
   std::optional<live::LiveTarget> live;     // the live output's URL
   live::PixelLayout layout;                 // its layout options
   std::optional<std::string> layoutOption;  // the first layout option given

@@ -1,15 +1,19 @@
 #include "window/form1.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 #include "app/captions.h"
 #include "app/moments.h"
 #include "app/phrases.h"
+#include "cli/command_line.h"
 #include "window/icon_image.h"
 
 namespace runline {
@@ -72,6 +76,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ApplyLook(k);
   }
 
+  showNote_ = new QLabel(this);
+  showNote_->setGeometry(Geometry(kShowNote));
+  showNote_->setWordWrap(true);
+  showNote_->setTextFormat(Qt::PlainText);
+  showNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  showNote_->hide();
+  watcher_ = new QFileSystemWatcher(this);
+  // Editors write a file in steps: read it once they are done.
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this,
+          [this] { QTimer::singleShot(150, this, [this] { ReloadShowFile(); }); });
+  auto* open = new QShortcut(QKeySequence::Open, this);
+  connect(open, &QShortcut::activated, this, [this] { AskForShowFile(); });
+
   Timer1 = new TTimer(this, [this] { Timer1Timer(); });
   Button2->setFocus();
 }
@@ -125,6 +142,10 @@ void TForm1::PlayFrom(const ShowSnapshot& snapshot) {
 
 void TForm1::UseWords(const ShowPhrases& phrases) {
   player_.UsePhrases(phrases, SteadyClock::now());
+  // The words are the built-in show's: a show file in use is left.
+  if (!showPath_.isEmpty()) watcher_->removePath(showPath_);
+  showPath_.clear();
+  SetNote({}, false);
   // Before the first paint the tips wait for it, and then follow the words.
   if (tipsPosted_) SetTips();
   Refresh();
@@ -141,6 +162,57 @@ void TForm1::AskForWords() {
   }
   wordsDialog_->open();
   wordsDialog_->Field()->setFocus();
+}
+
+bool TForm1::OpenShowFile(const QString& path) {
+  try {
+    UseShowFile(ReadShowFile(path.toStdString()), path);
+    return true;
+  } catch (const UsageError& e) {
+    SetNote(Text(kShowFileRefused) + QString::fromUtf8(e.what()), true);
+    return false;
+  }
+}
+
+void TForm1::UseShowFile(std::shared_ptr<const ShowFile> file, const QString& path) {
+  player_.UseShowFile(std::move(file), SteadyClock::now());
+  if (!showPath_.isEmpty()) watcher_->removePath(showPath_);
+  showPath_ = player_.UsedShowFile() ? path : QString();
+  if (!showPath_.isEmpty()) watcher_->addPath(showPath_);
+  SetNote(showPath_.isEmpty() ? QString() : Text(kShowFileNote) + QFileInfo(showPath_).fileName(), false);
+  if (tipsPosted_) SetTips();
+  Refresh();
+}
+
+void TForm1::AskForShowFile() {
+  const QString path = QFileDialog::getOpenFileName(
+      this, Text(kShowFileDialogTitle), QFileInfo(showPath_).absolutePath(), Text(kShowFileFilter));
+  if (!path.isEmpty()) OpenShowFile(path);
+}
+
+void TForm1::ReloadShowFile() {
+  if (showPath_.isEmpty()) return;
+  // An editor that saves by renaming leaves a new file under the name.
+  if (!watcher_->files().contains(showPath_) && QFileInfo::exists(showPath_)) watcher_->addPath(showPath_);
+  try {
+    std::shared_ptr<const ShowFile> file = ReadShowFile(showPath_.toStdString());
+    const ShowFile* used = player_.UsedShowFile();
+    if (used && ShowFileText(*file) == ShowFileText(*used)) {
+      SetNote(Text(kShowFileNote) + QFileInfo(showPath_).fileName(), false);
+      return;  // saved again unchanged: the show goes on
+    }
+    UseShowFile(std::move(file), showPath_);
+  } catch (const UsageError& e) {
+    SetNote(Text(kShowFileKept) + QString::fromUtf8(e.what()), true);
+  }
+}
+
+void TForm1::SetNote(const QString& text, bool error) {
+  showNote_->setText(text);
+  QPalette pal = palette();
+  if (error) pal.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+  showNote_->setPalette(pal);
+  showNote_->setVisible(!text.isEmpty());
 }
 
 void TForm1::NextEffect() {

@@ -3,7 +3,9 @@
 // window brings it the clock, the clicks and keys, and shows what it says.
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "app/player.h"
 #include "window/timage.h"
@@ -54,6 +57,17 @@ class TForm1 : public QWidget {
   // The effect under way; 0 before the first press.
   int CurrentEffect() const { return player_.CurrentEffect(); }
 
+  // A person's own show from a file (runline --show FILE, Ctrl+O): "Пуск"
+  // plays it, the labels and arrows go to its items, and the note under
+  // "Пуск" names it. The file is watched: a changed one is taken (a show
+  // under way starts anew); one that no longer reads leaves the show as it
+  // was and the note says why. False when the file is refused.
+  bool OpenShowFile(const QString& path);
+  void UseShowFile(std::shared_ptr<const ShowFile> file, const QString& path);
+  // Ctrl+O: a file dialog for a show file.
+  void AskForShowFile();
+  QLabel* showNote() const { return showNote_; }
+
   Player& player() { return player_; }
   Show& state() { return player_.show(); }
   // The colour a system colour stands for in this window.
@@ -81,6 +95,9 @@ class TForm1 : public QWidget {
   // takes playing the show once, so it waits until the window is on screen.
   void SetTips();
   bool HandleKey(const QKeyEvent& key);
+  // The watched show file changed on disk.
+  void ReloadShowFile();
+  void SetNote(const QString& text, bool error);
   int LabelOf(const QObject* object) const;
 
   Player player_;
@@ -90,6 +107,9 @@ class TForm1 : public QWidget {
   std::uint32_t shownErrorCount_ = 0;
   QPointer<QMessageBox> errorBox_;
   QPointer<WordsDialog> wordsDialog_;
+  QLabel* showNote_;
+  QFileSystemWatcher* watcher_;
+  QString showPath_;
   QString titleNote_;
   bool centred_ = false;
   bool tipsPosted_ = false;

@@ -19,11 +19,14 @@ namespace {
 
 void PrintUsage() {
   std::string usage =
-      "Usage: runline [--text MESSAGE | --phrases FILE] [--send URL [layout options]] [--version]\n"
+      "Usage: runline [--text MESSAGE | --phrases FILE | --show FILE] [--send URL [layout options]]\n"
+      "               [--version]\n"
       "Opens the window of the running-line demonstration; press \"Пуск\" to play the show.\n"
       "A click on a label plays the show from that effect; the right and left arrows jump\n"
       "to the next and the previous effect; P or Pause pauses and resumes; T or a\n"
-      "double-click on the sign asks for your own words.\n"
+      "double-click on the sign asks for your own words; Ctrl+O opens a show file.\n"
+      "With a show file, \"Пуск\" plays its items, the arrows go from item to item, a\n"
+      "label plays the first item of its effect, and a change to the file is taken.\n"
       "\n";
   usage += runline::WordsHelp();
   usage +=
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
   try {
     runline::TForm1 form;
     if (options.phrases) form.UseWords(*options.phrases);
+    if (options.show) form.UseShowFile(options.show, QString::fromStdString(*options.showPath));
     std::unique_ptr<runline::LiveMirror> mirror;
     if (output) {
       mirror = std::make_unique<runline::LiveMirror>(

@@ -1,0 +1,125 @@
+// The window with a person's own show file: the exporter's pictures at the
+// items' moments, → ← and the labels going to items, the file watched.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/show_file.h"
+#include "support/command.h"
+#include "window/form1.h"
+
+namespace runline {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunCommand;
+
+class ShowFileWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("runline-window-show-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  QString Write(const std::string& text, const std::string& name = "show.txt") const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return QString::fromStdString((dir_ / name).string());
+  }
+  // The exporter's picture of the show file at `ms`.
+  QImage Exported(const QString& show, std::int64_t ms) const {
+    const fs::path png = dir_ / "at.png";
+    const auto r = RunCommand(std::string(RUNLINE_EXPORT_BIN) + " --show " + show.toStdString() +
+                              " --format png --at " + std::to_string(ms) + " -o " + png.string());
+    EXPECT_EQ(r.status, 0);
+    return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+  }
+  fs::path dir_;
+};
+
+bool SamePicture(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(ShowFileWindow, ItemsPlayAsTheExporterSaysAndTheArrowsAndLabelsGoToThem) {
+  const QString path = Write("# a shop\n9 ОТКРЫТО\n3*2 Привет\n12\n");
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(form.OpenShowFile(path));
+  EXPECT_TRUE(form.showNote()->isVisible());
+  EXPECT_TRUE(form.showNote()->text().endsWith("show.txt")) << form.showNote()->text().toStdString();
+  const ShowFile& file = *form.player().UsedShowFile();
+  const std::int64_t second = file.items[0].run.lengthMs, third = second + 2 * file.items[1].run.lengthMs;
+
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  EXPECT_EQ(form.CurrentEffect(), 9);
+  EXPECT_EQ(form.StaticText[9]->palette().color(QPalette::Window), form.ColorOf(SysColor::clHighlight));
+  EXPECT_TRUE(SamePicture(form.Image1->Picture(), Exported(path, 0)));
+  QTest::keyClick(form.Button2, Qt::Key_Right);
+  EXPECT_EQ(form.player().CurrentItem(), 1);
+  EXPECT_TRUE(SamePicture(form.Image1->Picture(), Exported(path, second)));
+  QTest::keyClick(form.Button2, Qt::Key_Right);
+  EXPECT_EQ(form.CurrentEffect(), 12);
+  EXPECT_TRUE(SamePicture(form.Image1->Picture(), Exported(path, third)));
+  QTest::keyClick(form.Button2, Qt::Key_Right);  // nothing past the last item
+  QTest::keyClick(form.Button2, Qt::Key_Left);
+  EXPECT_EQ(form.player().CurrentItem(), 1);
+
+  QTest::mouseClick(form.StaticText[9], Qt::LeftButton);
+  EXPECT_EQ(form.player().CurrentItem(), 0);
+  EXPECT_TRUE(SamePicture(form.Image1->Picture(), Exported(path, 0)));
+  // A label whose effect the show does not hold does nothing, and says why.
+  QTest::mouseClick(form.StaticText[5], Qt::LeftButton);
+  EXPECT_EQ(form.player().CurrentItem(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.StaticText[5]->toolTip().isEmpty(); }, 2000));
+  EXPECT_EQ(form.StaticText[5]->toolTip(), QString::fromUtf8("Эффект 5 · нет в этом показе"));
+  EXPECT_TRUE(form.StaticText[3]->toolTip().endsWith(QString::fromUtf8(" с")));
+}
+
+TEST_F(ShowFileWindow, AChangedFileIsTakenAndOneThatNoLongerReadsKeepsTheShow) {
+  const QString path = Write("9 ОТКРЫТО\n");
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(form.OpenShowFile(path));
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  Write("12\n14 Привет\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.player().UsedShowFile()->items.size() == 2; }, 5000));
+  EXPECT_EQ(form.CurrentEffect(), 12) << "the show under way starts anew with the new file";
+
+  Write("12\n14 Привет\n2 слова\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.showNote()->text().contains("show.txt:3:"); }, 5000));
+  EXPECT_TRUE(form.showNote()->text().contains("effect 2 shows no words")) << form.showNote()->text().toStdString();
+  EXPECT_EQ(form.player().UsedShowFile()->items.size(), 2u) << "the show that read stays";
+
+  // A file that is refused from the start leaves the show as it was.
+  EXPECT_FALSE(form.OpenShowFile(Write("20\n", "bad.txt")));
+  EXPECT_TRUE(form.showNote()->text().contains("bad.txt:1: there is no effect 20"));
+  EXPECT_EQ(form.player().UsedShowFile()->items.size(), 2u);
+}
+
+TEST_F(ShowFileWindow, TheCommandLineTakesAShowFileOrRefusesItWithStatus2) {
+  const std::string runline = RUNLINE_WINDOW_BIN;
+  const QString bad = Write("9 ok\n12 no\n", "bad.txt");
+  const auto r = RunCommand("QT_QPA_PLATFORM=offscreen " + runline + " --show " + bad.toStdString() + " 2>&1");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_EQ(r.out, "runline: " + bad.toStdString() +
+                       ":2: effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 "
+                       "and 19)\n");
+  const auto both = RunCommand("QT_QPA_PLATFORM=offscreen " + runline + " --text a --show " +
+                               Write("9\n").toStdString() + " 2>&1");
+  EXPECT_EQ(both.status, 2) << both.out;
+}
+
+}  // namespace
+}  // namespace runline
