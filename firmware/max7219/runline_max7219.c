@@ -256,6 +256,14 @@ int main(void) {
     uint16_t ms;
     int result = runline_open(&player, runline_show, RUNLINE_SHOW_SIZE, read_flash);
     while (result == RUNLINE_OK && (result = runline_next(&player, &ms)) == RUNLINE_FRAME) {
+      /* The show starts when its first picture is ready, on a tick of the
+       * clock as every later picture: a show that opens on a lit picture
+       * takes a while to decode it, and the next must not come sooner. */
+      if (!hold) {
+        const uint16_t decoded = now_ms();
+        while (now_ms() == decoded) sleep_mode();
+        due = (uint16_t)(decoded + 1u);
+      }
       wait_until(due, hold);
       show_frame(player.frame);
       due += hold;

@@ -2,6 +2,8 @@
 // powered late comes right.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,30 @@ TEST_F(Max7219, PlaysTheWholeShowOnTimeAndStartsAgain) {
   const std::vector<Shown> shown = Run(Elf(), sign.Chain(), Seconds(frames), &figures);
   EXPECT_TRUE(ShowsOnTime(shown, Schedule(frames, sign, 3), kToleranceUs));
   EXPECT_EQ(figures, "# controls ok: intensity 4\n");
+}
+
+TEST_F(Max7219, MakeBuildsAShowFileAndTheBoardPlaysItAsItsCHeaderSays) {
+  const fs::path file = dir_ / "shop.txt";
+  std::ofstream(file) << "# a shop\n15 OK\n1 AB\n11 AB\n";
+  const std::vector<CFrame> frames = Export("--show " + file.string());
+  auto make = [&](const std::string& settings) {
+    return RunCommand("make -s -C " + kExample + " O=" + (dir_ / "own").string() +
+                          " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " CFLAGS=-Werror " + settings,
+                      dir_ / "make.err");
+  };
+  ASSERT_EQ(make("SHOW=" + file.string()).status, 0) << Contents(dir_ / "make.err");
+  EXPECT_EQ(Contents(dir_ / "own" / "runline_show.h"), Contents(dir_ / "show.h")) << "runline-export --show";
+  const Sign sign;
+  const std::vector<Shown> shown = Run(Elf("own"), sign.Chain(), Seconds(frames));
+  EXPECT_TRUE(ShowsOnTime(shown, Schedule(frames, sign, 2), kToleranceUs));
+
+  const CommandResult both = make("SHOW=" + file.string() + " TEXT=a");
+  EXPECT_NE(both.status, 0);
+  EXPECT_NE(both.err.find("SHOW brings its own words: not with TEXT"), std::string::npos) << both.err;
+  std::ofstream(file) << "12 words\n";
+  const CommandResult bad = make("SHOW=" + file.string());
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE(bad.err.find("shop.txt:1: effect 12 shows no words"), std::string::npos) << bad.err;
 }
 
 TEST_F(Max7219, AModulePoweredLateComesRightWithinSeconds) {

@@ -99,7 +99,8 @@ TEST_F(ShowFileWindow, AChangedFileIsTakenAndOneThatNoLongerReadsKeepsTheShow) {
 
   Write("12\n14 Привет\n2 слова\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return form.showNote()->text().contains("show.txt:3:"); }, 5000));
-  EXPECT_TRUE(form.showNote()->text().contains("effect 2 shows no words")) << form.showNote()->text().toStdString();
+  EXPECT_TRUE(form.showNote()->text().contains("effect 2 shows no words"))
+      << form.showNote()->text().toStdString();
   EXPECT_EQ(form.player().UsedShowFile()->items.size(), 2u) << "the show that read stays";
 
   // A file that is refused from the start leaves the show as it was.
@@ -111,7 +112,8 @@ TEST_F(ShowFileWindow, AChangedFileIsTakenAndOneThatNoLongerReadsKeepsTheShow) {
 TEST_F(ShowFileWindow, TheCommandLineTakesAShowFileOrRefusesItWithStatus2) {
   const std::string runline = RUNLINE_WINDOW_BIN;
   const QString bad = Write("9 ok\n12 no\n", "bad.txt");
-  const auto r = RunCommand("QT_QPA_PLATFORM=offscreen " + runline + " --show " + bad.toStdString() + " 2>&1");
+  const auto r =
+      RunCommand("QT_QPA_PLATFORM=offscreen " + runline + " --show " + bad.toStdString() + " 2>&1");
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_EQ(r.out, "runline: " + bad.toStdString() +
                        ":2: effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 "
