@@ -43,10 +43,22 @@ class ShowFileExport : public ::testing::Test {
   fs::path dir_;
 };
 
+const fs::path kExamples = fs::path(RUNLINE_SOURCE_DIR) / "examples";
+
+TEST_F(ShowFileExport, TheExamplesReadAndTheirEffectsOneToNineteenAreTheBuiltInShow) {
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    EXPECT_NO_THROW(ParseShowFile(Contents(entry.path()), entry.path().filename().string())) << entry.path();
+  }
+  const ShowFile builtIn = ParseShowFile(Contents(kExamples / "built-in.txt"), "built-in.txt");
+  ASSERT_EQ(builtIn.items.size(), std::size_t{kLabelCount});
+  for (int k = 1; k <= kLabelCount; ++k) {
+    EXPECT_EQ(builtIn.items[static_cast<std::size_t>(k - 1)].effect, k);
+    EXPECT_TRUE(builtIn.items[static_cast<std::size_t>(k - 1)].messages.empty());
+  }
+}
+
 TEST_F(ShowFileExport, TheEffectsOneToNineteenWriteTheBuiltInShowByteForByte) {
-  std::string text = "# the built-in show, one effect per line\n";
-  for (int k = 1; k <= kLabelCount; ++k) text += std::to_string(k) + "\n";
-  const std::string show = Write("all.txt", text);
+  const std::string show = (kExamples / "built-in.txt").string();
   for (const std::string& args :
        {std::string("--format trace"), std::string("--format trace --press-at 0,30000,31010"),
         std::string("--format png --at 50000 --scale 2"), std::string("--format gif"),

@@ -13,7 +13,10 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 # or the benchmarks.
 expected="bin/runline-export
 share/doc/runline/LICENSE
-share/doc/runline/README.md"
+share/doc/runline/README.md
+share/doc/runline/examples/built-in.txt
+share/doc/runline/examples/new-year.txt
+share/doc/runline/examples/shop.txt"
 if [ "$gui" = ON ]; then
   expected+="
 bin/runline
