@@ -20,18 +20,25 @@ std::size_t Get32(const std::uint8_t* p) { return Get16(p) << 16 | Get16(p + 2);
 
 template <typename Decoder>
 std::vector<DecodedPicture> PicturesOf(const std::vector<CapturedDatagram>& got, Decoder& decoder,
-                                       const std::vector<std::array<int, 2>>& walk,
-                                       std::array<std::uint8_t, 3> lit, std::optional<SteadyTime> zero) {
+                                       const PictureReader& read, std::optional<SteadyTime> zero) {
   std::vector<DecodedPicture> pictures;
   for (const CapturedDatagram& d : got) {
     if (!decoder.Take(d.bytes)) continue;
     DecodedPicture p;
     p.picture.t = std::chrono::duration<double, std::milli>(d.at - zero.value_or(got.front().at)).count();
-    PixelsToFrame(decoder.Pixels(), walk, lit, p.picture.frame, p.fault);
+    read(decoder.Pixels(), p.picture.frame, p.fault);
     pictures.push_back(std::move(p));
   }
   return pictures;
 }
+
+PictureReader StripReader(const std::vector<std::array<int, 2>>& walk, std::array<std::uint8_t, 3> lit) {
+  return [&walk, lit](const std::vector<std::uint8_t>& bytes, std::array<std::uint8_t, 96>& frame,
+                      std::string& fault) { return PixelsToFrame(bytes, walk, lit, frame, fault); };
+}
+
+// Floor division, for pixels left of or above the sign's corner.
+int FloorDiv(int a, int b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
 
 }  // namespace
 
@@ -146,8 +153,15 @@ bool DdpDecoder::Take(std::span<const std::uint8_t> d) {
                       std::to_string(lastSequence_));
   }
   lastSequence_ = sequence;
-  if (d[2] != 0x0B) faults_.push_back(at + "data type " + std::to_string(d[2]) + ", not RGB 8 bits");
-  if (d[3] != 1) faults_.push_back(at + "destination id " + std::to_string(d[3]) + ", not 1 (display)");
+  // Data type: bits 5-3 the kind (1 RGB, 3 RGBW), bits 2-0 the size (3: 8 bits).
+  const int type = rgbw_ ? 0x1B : 0x0B;
+  if (d[2] != type) {
+    faults_.push_back(at + "data type " + std::to_string(d[2]) + ", not " + (rgbw_ ? "RGBW" : "RGB") +
+                      " 8 bits");
+  }
+  if (d[3] != id_) {
+    faults_.push_back(at + "destination id " + std::to_string(d[3]) + ", not " + std::to_string(id_));
+  }
   const std::size_t offset = Get32(&d[4]);
   const std::size_t length = Get16(&d[8]);
   if (length != d.size() - 10)
@@ -158,7 +172,8 @@ bool DdpDecoder::Take(std::span<const std::uint8_t> d) {
     faults_.push_back(at + "offset " + std::to_string(offset) + " where " + std::to_string(nextOffset_) +
                       " was due");
   }
-  if (offset % 3 != 0 || length % 3 != 0) faults_.push_back(at + "a pixel split between packets");
+  const std::size_t pixel = rgbw_ ? 4 : 3;
+  if (offset % pixel != 0 || length % pixel != 0) faults_.push_back(at + "a pixel split between packets");
   if (offset + length > buffer_.size()) {
     faults_.push_back(at + "data past the end of the display");
     return false;
@@ -173,12 +188,30 @@ bool DdpDecoder::Take(std::span<const std::uint8_t> d) {
   return push;
 }
 
-E131Decoder::E131Decoder(int firstUniverse, std::size_t channels)
+std::vector<UniverseSpan> SpreadOverUniverses(std::size_t bytes, const ChannelMap& map) {
+  std::vector<UniverseSpan> spans;
+  const std::size_t pixel = static_cast<std::size_t>(map.bytesPerPixel);
+  std::size_t from = 0;
+  int first = map.startChannel;
+  while (from < bytes) {
+    // Room from `first` to the universe's end; with 510, whole pixels only.
+    std::size_t room = static_cast<std::size_t>(std::max(0, map.universeSize - first + 1));
+    if (map.universeSize == 510) room -= room % pixel;
+    if (room == 0) break;  // not even one pixel fits
+    const std::size_t count = std::min(room, bytes - from);
+    spans.push_back({from, count, first});
+    from += count;
+    first = 1;
+  }
+  return spans;
+}
+
+E131Decoder::E131Decoder(int firstUniverse, std::size_t bytes, const ChannelMap& map)
     : first_(firstUniverse),
-      universes_((channels + 509) / 510),
-      channels_(channels, 0),
-      lastSequence_(universes_, -1),
-      terminated_(universes_, 0) {}
+      spans_(SpreadOverUniverses(bytes, map)),
+      strip_(bytes, 0),
+      lastSequence_(spans_.size(), -1),
+      terminated_(spans_.size(), 0) {}
 
 void E131Decoder::Fault(const std::string& what) {
   faults_.push_back("E1.31 packet " + std::to_string(packets_) + ": " + what);
@@ -220,7 +253,8 @@ bool E131Decoder::Take(std::span<const std::uint8_t> d) {
   if (options & ~0x40) Fault("options " + std::to_string(options));
   const bool terminated = options & 0x40;
   const int universe = static_cast<int>(Get16(p + 113));
-  if (universe < first_ || universe >= first_ + static_cast<int>(universes_)) {
+  const std::size_t universes = spans_.size();
+  if (universe < first_ || universe >= first_ + static_cast<int>(universes)) {
     Fault("universe " + std::to_string(universe));
     return false;
   }
@@ -240,12 +274,16 @@ bool E131Decoder::Take(std::span<const std::uint8_t> d) {
   const std::size_t count = Get16(p + 123);
   if (count != d.size() - 125) Fault("property value count");
   if (p[125] != 0) Fault("START code " + std::to_string(p[125]));
-  const std::size_t from = u * 510;
-  const std::size_t expected = std::min<std::size_t>(510, channels_.size() - from);
+  const UniverseSpan& span = spans_[u];
+  const std::size_t skipped = static_cast<std::size_t>(span.firstChannel - 1);
+  const std::size_t expected = skipped + span.count;
   if (d.size() - 126 != expected) {
     Fault("universe " + std::to_string(universe) + " carries " + std::to_string(d.size() - 126) +
           " channels, not " + std::to_string(expected));
     return false;
+  }
+  if (std::any_of(p + 126, p + 126 + skipped, [](std::uint8_t c) { return c != 0; })) {
+    Fault("universe " + std::to_string(universe) + ": a channel before the start channel is not zero");
   }
   if (terminated) {
     ++terminated_[u];
@@ -255,9 +293,109 @@ bool E131Decoder::Take(std::span<const std::uint8_t> d) {
     if (t > 0) Fault("data after the stream was terminated");
   }
   if (u != nextUniverse_) Fault("universe " + std::to_string(universe) + " out of turn");
-  std::memcpy(channels_.data() + from, p + 126, expected);
-  nextUniverse_ = (u + 1) % universes_;
-  return u + 1 == universes_;
+  std::memcpy(strip_.data() + span.from, p + 126 + skipped, span.count);
+  nextUniverse_ = (u + 1) % universes;
+  return u + 1 == universes;
+}
+
+ArtNetDecoder::ArtNetDecoder(int firstPortAddress, std::size_t bytes, const ChannelMap& map, bool sync)
+    : first_(firstPortAddress),
+      sync_(sync),
+      spans_(SpreadOverUniverses(bytes, map)),
+      strip_(bytes, 0),
+      lastSequence_(spans_.size(), 0) {}
+
+void ArtNetDecoder::Fault(const std::string& what) {
+  faults_.push_back("Art-Net packet " + std::to_string(packets_) + ": " + what);
+}
+
+std::vector<std::string> ArtNetDecoder::Faults() const {
+  std::vector<std::string> faults = faults_;
+  if (awaitingSync_) faults.push_back("Art-Net: the last picture came whole but no ArtSync followed");
+  return faults;
+}
+
+bool ArtNetDecoder::Take(std::span<const std::uint8_t> d) {
+  ++packets_;
+  static constexpr std::uint8_t kId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
+  if (d.size() < 12 || std::memcmp(d.data(), kId, 8) != 0) {
+    Fault("not an Art-Net packet");
+    return false;
+  }
+  const int opCode = d[8] | d[9] << 8;
+  if (d[10] != 0 || d[11] != 14) {
+    Fault("protocol version " + std::to_string(d[10]) + "." + std::to_string(d[11]) + ", not 0.14");
+  }
+  if (opCode == 0x5200) {
+    ++syncs_;
+    if (!sync_) Fault("an ArtSync, though none was asked for");
+    if (d.size() != 14) Fault("an ArtSync of " + std::to_string(d.size()) + " bytes");
+    if (d.size() >= 14 && (d[12] != 0 || d[13] != 0)) Fault("ArtSync's Aux1 and Aux2 not zero");
+    if (!sync_) return false;
+    if (!awaitingSync_) {
+      Fault("an ArtSync with no whole picture before it");
+      return false;
+    }
+    awaitingSync_ = false;
+    return true;
+  }
+  if (opCode != 0x5000) {
+    Fault("OpCode " + std::to_string(opCode) + ", not ArtDmx (20480)");
+    return false;
+  }
+  if (d.size() < 20) {
+    Fault("an ArtDmx of " + std::to_string(d.size()) + " bytes");
+    return false;
+  }
+  const std::uint8_t* p = d.data();
+  if (p[15] & 0x80) Fault("Net " + std::to_string(p[15]) + " past 7 bits");
+  const int portAddress = (p[15] & 0x7F) << 8 | p[14];
+  const std::size_t universes = spans_.size();
+  if (portAddress < first_ || portAddress >= first_ + static_cast<int>(universes)) {
+    Fault("port-address " + std::to_string(portAddress));
+    return false;
+  }
+  const std::size_t u = static_cast<std::size_t>(portAddress - first_);
+  const std::string at = "port-address " + std::to_string(portAddress) + ": ";
+  const int sequence = p[12];
+  if (sequence == 0) Fault(at + "sequence 0 (sequencing off)");
+  if (lastSequence_[u] != 0 && sequence != lastSequence_[u] % 255 + 1) {
+    Fault(at + "sequence " + std::to_string(sequence) + " after " + std::to_string(lastSequence_[u]));
+  }
+  lastSequence_[u] = sequence;
+  if (p[13] != 0) Fault(at + "physical port " + std::to_string(p[13]));
+  const std::size_t length = Get16(p + 16);
+  if (length != d.size() - 18) {
+    Fault(at + "length field " + std::to_string(length) + " for " + std::to_string(d.size() - 18) +
+          " channels");
+    return false;
+  }
+  if (length % 2 != 0 || length < 2 || length > 512) Fault(at + "length " + std::to_string(length));
+  // Channels 1 up to the last one used, rounded up to an even count.
+  const UniverseSpan& span = spans_[u];
+  const std::size_t skipped = static_cast<std::size_t>(span.firstChannel - 1);
+  const std::size_t used = skipped + span.count;
+  const std::size_t expected = std::max<std::size_t>(2, used + used % 2);
+  if (length != expected) {
+    Fault(at + "carries " + std::to_string(length) + " channels, not " + std::to_string(expected));
+    return false;
+  }
+  const auto nonZero = [](std::uint8_t c) { return c != 0; };
+  if (std::any_of(p + 18, p + 18 + skipped, nonZero)) {
+    Fault(at + "a channel before the start channel is not zero");
+  }
+  if (std::any_of(p + 18 + used, p + 18 + length, nonZero)) Fault(at + "the padding channel is not zero");
+  if (u == 0 && awaitingSync_) {
+    Fault(at + "a new picture before the last one's ArtSync");
+    awaitingSync_ = false;
+  }
+  if (u != nextUniverse_) Fault(at + "out of turn");
+  std::memcpy(strip_.data() + span.from, p + 18 + skipped, span.count);
+  nextUniverse_ = (u + 1) % universes;
+  if (u + 1 != universes) return false;
+  if (!sync_) return true;
+  awaitingSync_ = true;
+  return false;
 }
 
 std::vector<TimedPicture> TraceChanges(const std::string& trace) {
@@ -316,8 +454,9 @@ std::string ComparePictures(const std::vector<TimedPicture>& received,
   return "";
 }
 
-std::vector<std::array<int, 2>> WalkStrip(const StripWiring& w) {
-  const int width = 96, height = w.rows;
+std::vector<std::array<int, 2>> WalkStrip(const StripWiring& w) { return WalkGrid(w, 96, w.rows); }
+
+std::vector<std::array<int, 2>> WalkGrid(const StripWiring& w, int width, int height) {
   std::vector<std::array<int, 2>> walk;
   int x = w.fromRight ? width - 1 : 0;
   int y = w.fromBottom ? height - 1 : 0;
@@ -371,16 +510,141 @@ bool PixelsToFrame(const std::vector<std::uint8_t>& rgb, const std::vector<std::
   return true;
 }
 
+std::vector<std::array<int, 2>> WalkMatrix(const MatrixWiring& m) {
+  const int pw = m.panelWidth > 0 ? m.panelWidth : m.width;
+  const int ph = m.panelHeight > 0 ? m.panelHeight : m.height;
+  const int across = m.width / pw, down = m.height / ph;
+  const auto inPanel = WalkGrid(m.inPanel, pw, ph);
+  std::vector<std::array<int, 2>> walk;
+  for (int panel = 0; panel < across * down; ++panel) {
+    const int row = panel / across;
+    int column = panel % across;
+    if (m.panelSerpentine && row % 2 == 1) column = across - 1 - column;
+    for (const auto& [x, y] : inPanel) walk.push_back({column * pw + x, row * ph + y});
+  }
+  return walk;
+}
+
+std::vector<std::uint8_t> LitBytes(const LitPixel& lit, std::size_t litPixels) {
+  std::uint64_t sum = 0;
+  for (std::uint8_t v : lit.bytes) sum += v;
+  // estimate > max  <=>  litPixels * sum * led > max * 255, all in whole numbers.
+  const std::uint64_t estimate255 = litPixels * sum * static_cast<std::uint64_t>(lit.ledCurrent);
+  const std::uint64_t max255 = static_cast<std::uint64_t>(lit.maxCurrent) * 255;
+  if (lit.maxCurrent <= 0 || estimate255 <= max255) return lit.bytes;
+  std::vector<std::uint8_t> dimmed;
+  for (std::uint8_t v : lit.bytes) dimmed.push_back(static_cast<std::uint8_t>(v * max255 / estimate255));
+  return dimmed;
+}
+
+MatrixReader::MatrixReader(const MatrixWiring& wiring, const LitPixel& lit)
+    : lit_(lit), pixels_(WalkMatrix(wiring)) {
+  const int s = wiring.scale;
+  for (const auto& [mx, my] : pixels_) {
+    const int x = FloorDiv(mx - wiring.x, s), y = FloorDiv(my - wiring.y, s);
+    const bool onSign = x >= 0 && x < 96 && y >= 0 && y < 7;
+    leds_.push_back(onSign ? y * 96 + x : -1);
+    if (onSign) visible_[static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1u << y);
+  }
+}
+
+bool MatrixReader::operator()(const std::vector<std::uint8_t>& bytes, std::array<std::uint8_t, 96>& frame,
+                              std::string& fault) const {
+  frame.fill(0);
+  const std::size_t n = lit_.bytes.size();
+  if (bytes.size() != Bytes()) {
+    fault = std::to_string(bytes.size()) + " bytes for " + std::to_string(leds_.size()) + " pixels";
+    return false;
+  }
+  const auto at = [&](std::size_t k) {
+    return "pixel " + std::to_string(k) + " (matrix " + std::to_string(pixels_[k][0]) + "," +
+           std::to_string(pixels_[k][1]) + ")";
+  };
+  const auto colour = [&](std::size_t k) {
+    std::string c;
+    for (std::size_t i = 0; i < n; ++i) c += (i ? "," : "") + std::to_string(bytes[k * n + i]);
+    return c;
+  };
+  const auto isLit = [&](std::size_t k) {
+    return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(k * n),
+                       bytes.begin() + static_cast<std::ptrdiff_t>((k + 1) * n),
+                       [](std::uint8_t v) { return v != 0; });
+  };
+  std::size_t litCount = 0, firstLit = 0;
+  for (std::size_t k = 0; k < leds_.size(); ++k) {
+    if (!isLit(k)) continue;
+    if (leds_[k] < 0) {
+      fault = at(k) + " is lit off the sign";
+      return false;
+    }
+    if (litCount++ == 0) firstLit = k;
+  }
+  if (litCount > 0) {
+    const std::vector<std::uint8_t> want = LitBytes(lit_, litCount);
+    for (std::size_t k = 0; k < leds_.size(); ++k) {
+      if (isLit(k) &&
+          !std::equal(want.begin(), want.end(), bytes.begin() + static_cast<std::ptrdiff_t>(k * n))) {
+        std::string wanted;
+        for (std::size_t i = 0; i < n; ++i) wanted += (i ? "," : "") + std::to_string(want[i]);
+        fault = at(k) + " has colour " + colour(k) + ", not " + wanted + " (" + std::to_string(litCount) +
+                " pixels lit; the first lit is " + at(firstLit) + ")";
+        return false;
+      }
+    }
+  }
+  // Every pixel of one LED alike: the first one seen decides.
+  std::vector<int> state(96 * 7, -1);
+  for (std::size_t k = 0; k < leds_.size(); ++k) {
+    if (leds_[k] < 0) continue;
+    const int lit = isLit(k) ? 1 : 0;
+    int& led = state[static_cast<std::size_t>(leds_[k])];
+    if (led >= 0 && led != lit) {
+      fault = at(k) + " differs from the other pixels of LED " + std::to_string(leds_[k] % 96) + "," +
+              std::to_string(leds_[k] / 96);
+      return false;
+    }
+    led = lit;
+    if (lit)
+      frame[static_cast<std::size_t>(leds_[k] % 96)] |= static_cast<std::uint8_t>(1u << (leds_[k] / 96));
+  }
+  return true;
+}
+
+std::vector<TimedPicture> Masked(const std::vector<TimedPicture>& pictures,
+                                 const std::array<std::uint8_t, 96>& visible) {
+  std::vector<TimedPicture> masked;
+  for (TimedPicture p : pictures) {
+    for (std::size_t i = 0; i < 96; ++i) p.frame[i] &= visible[i];
+    masked.push_back(p);
+  }
+  return Changes(masked);
+}
+
 std::vector<DecodedPicture> DecodePictures(const std::vector<CapturedDatagram>& got, DdpDecoder& decoder,
                                            const std::vector<std::array<int, 2>>& walk,
                                            std::array<std::uint8_t, 3> lit, std::optional<SteadyTime> zero) {
-  return PicturesOf(got, decoder, walk, lit, zero);
+  return PicturesOf(got, decoder, StripReader(walk, lit), zero);
 }
 
 std::vector<DecodedPicture> DecodePictures(const std::vector<CapturedDatagram>& got, E131Decoder& decoder,
                                            const std::vector<std::array<int, 2>>& walk,
                                            std::array<std::uint8_t, 3> lit, std::optional<SteadyTime> zero) {
-  return PicturesOf(got, decoder, walk, lit, zero);
+  return PicturesOf(got, decoder, StripReader(walk, lit), zero);
+}
+
+std::vector<DecodedPicture> ReadPictures(const std::vector<CapturedDatagram>& got, DdpDecoder& decoder,
+                                         const PictureReader& read, std::optional<SteadyTime> zero) {
+  return PicturesOf(got, decoder, read, zero);
+}
+
+std::vector<DecodedPicture> ReadPictures(const std::vector<CapturedDatagram>& got, E131Decoder& decoder,
+                                         const PictureReader& read, std::optional<SteadyTime> zero) {
+  return PicturesOf(got, decoder, read, zero);
+}
+
+std::vector<DecodedPicture> ReadPictures(const std::vector<CapturedDatagram>& got, ArtNetDecoder& decoder,
+                                         const PictureReader& read, std::optional<SteadyTime> zero) {
+  return PicturesOf(got, decoder, read, zero);
 }
 
 std::uint16_t ClosedPort() {

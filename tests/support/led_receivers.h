@@ -1,6 +1,7 @@
-// Test and benchmark support: receivers of the two LED protocols, written
-// from the protocols' documents rather than from runline's sender, so that
-// what runline puts on the wire is checked field by field.
+// Test and benchmark support: receivers of the LED protocols (DDP, E1.31,
+// Art-Net), written from the protocols' documents rather than from runline's
+// sender, so that what runline puts on the wire is checked field by field;
+// and a controller's pixel matrix read back into the sign's columns.
 //
 //   UdpCapture capture;                 // 127.0.0.1, a free port, its own thread
 //   ... send to capture.Port() ...
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,7 +69,10 @@ class UdpCapture {
 // display buffer; PUSH shows the buffer.
 class DdpDecoder {
  public:
-  explicit DdpDecoder(std::size_t bufferBytes) : buffer_(bufferBytes, 0) {}
+  // `id`: the destination id every packet must carry; `rgbw`: four bytes a
+  // pixel (data type RGBW 8 bits) rather than three (RGB 8 bits).
+  explicit DdpDecoder(std::size_t bufferBytes, int id = 1, bool rgbw = false)
+      : buffer_(bufferBytes, 0), id_(id), rgbw_(rgbw) {}
   // True when the datagram completed a picture (PUSH).
   bool Take(std::span<const std::uint8_t> datagram);
   const std::vector<std::uint8_t>& Pixels() const { return buffer_; }
@@ -78,21 +83,42 @@ class DdpDecoder {
 
  private:
   std::vector<std::uint8_t> buffer_;
+  int id_ = 1;
+  bool rgbw_ = false;
   std::size_t nextOffset_ = 0;
   int lastSequence_ = 0;
   std::size_t packets_ = 0;
   std::vector<std::string> faults_;
 };
 
+// How a strip's bytes are laid on DMX universes (E1.31, Art-Net).
+struct ChannelMap {
+  int startChannel = 1;    // the first pixel's first channel in the first universe, 1..512
+  int universeSize = 510;  // 510: each universe holds whole pixels; 512: channels run on, a pixel may split
+  int bytesPerPixel = 3;
+};
+
+// The strip's bytes [from, from + count) on channels firstChannel.. of one universe.
+struct UniverseSpan {
+  std::size_t from = 0;
+  std::size_t count = 0;
+  int firstChannel = 1;
+};
+
+// The universes a strip of `bytes` takes, in order, and what each carries.
+std::vector<UniverseSpan> SpreadOverUniverses(std::size_t bytes, const ChannelMap& map);
+
 // E1.31 data packets: the ACN root layer, the E1.31 framing layer and the
 // DMP layer, every field at its offset; one packet per universe for each
-// picture, universes first..first+n-1 in order.
+// picture, universes first..first+n-1 in order, each carrying channels 1 up
+// to the last one its part of the strip uses, zeros before that part.
 class E131Decoder {
  public:
-  E131Decoder(int firstUniverse, std::size_t channels);
+  E131Decoder(int firstUniverse, std::size_t bytes, const ChannelMap& map = {});
   // True when the datagram completed a picture (its last universe came).
   bool Take(std::span<const std::uint8_t> datagram);
-  const std::vector<std::uint8_t>& Pixels() const { return channels_; }
+  // The strip's bytes, gathered from the universes.
+  const std::vector<std::uint8_t>& Pixels() const { return strip_; }
   const std::vector<std::string>& Faults() const { return faults_; }
   // The stream-terminated packets each universe got, and the source's
   // name and CID as the first packet gave them.
@@ -105,14 +131,48 @@ class E131Decoder {
   void Fault(const std::string& what);
 
   int first_;
-  std::size_t universes_;
-  std::vector<std::uint8_t> channels_;
+  std::vector<UniverseSpan> spans_;
+  std::vector<std::uint8_t> strip_;
   std::vector<int> lastSequence_;
   std::vector<int> terminated_;
   std::size_t nextUniverse_ = 0;
   std::string sourceName_;
   std::vector<std::uint8_t> cid_;
   std::size_t packets_ = 0;
+  std::vector<std::string> faults_;
+};
+
+// Art-Net 4: ArtDmx packets (the ID "Art-Net" and a NUL, OpCode 0x5000 low
+// byte first, protocol version 14, a sequence 1..255 per universe, the
+// physical port, SubUni and Net of the 15-bit port-address, a big-endian
+// even length 2..512, then the channels from channel 1), one per universe of
+// a picture, port-addresses first..first+n-1 in order; with `sync`, an
+// ArtSync (OpCode 0x5200, version 14, two zero bytes) after each whole
+// picture shows it, and without, none may come.
+class ArtNetDecoder {
+ public:
+  ArtNetDecoder(int firstPortAddress, std::size_t bytes, const ChannelMap& map = {}, bool sync = false);
+  // True when the datagram completed a picture: its last universe, or with
+  // sync the ArtSync after it.
+  bool Take(std::span<const std::uint8_t> datagram);
+  const std::vector<std::uint8_t>& Pixels() const { return strip_; }
+  // One line each; a whole picture still waiting for its ArtSync is one too.
+  std::vector<std::string> Faults() const;
+  std::size_t Packets() const { return packets_; }
+  std::size_t Syncs() const { return syncs_; }
+
+ private:
+  void Fault(const std::string& what);
+
+  int first_;
+  bool sync_;
+  std::vector<UniverseSpan> spans_;
+  std::vector<std::uint8_t> strip_;
+  std::vector<int> lastSequence_;
+  std::size_t nextUniverse_ = 0;
+  bool awaitingSync_ = false;
+  std::size_t packets_ = 0;
+  std::size_t syncs_ = 0;
   std::vector<std::string> faults_;
 };
 
@@ -153,6 +213,60 @@ struct StripWiring {
 // walking the strip: from pixel 0 along its row (column) to the edge, then
 // on to the next row (column), back the way it came when serpentine.
 std::vector<std::array<int, 2>> WalkStrip(const StripWiring& wiring);
+// The same over a grid of `width` x `height` (wiring.rows unused).
+std::vector<std::array<int, 2>> WalkGrid(const StripWiring& wiring, int width, int height);
+
+// A controller's pixel matrix and where the sign sits on it.
+struct MatrixWiring {
+  int width = 96, height = 7;
+  int panelWidth = 0, panelHeight = 0;  // 0: one panel, the whole matrix
+  bool panelSerpentine = false;         // every other row of panels runs right to left
+  StripWiring inPanel;                  // the strip inside each panel
+  int x = 0, y = 0;                     // the matrix pixel of LED (0, 0)'s top-left corner
+  int scale = 1;                        // each LED drawn as scale x scale pixels
+};
+
+// The matrix pixel (x, y) of each strip position: panel after panel, each
+// walked as its wiring says.
+std::vector<std::array<int, 2>> WalkMatrix(const MatrixWiring& wiring);
+
+// What a lit pixel carries on the wire: its bytes in the order sent (three,
+// or four with white last), and the current limit that may dim them.
+struct LitPixel {
+  std::vector<std::uint8_t> bytes{255, 0, 0};
+  int maxCurrent = 0;   // mA; 0: no limit
+  int ledCurrent = 20;  // mA a channel draws at 255
+};
+
+// A lit pixel's bytes in a picture of `litPixels` lit ones: when the
+// estimate (every channel of every lit pixel, value / 255 x ledCurrent)
+// passes maxCurrent, each value v is floor(v x maxCurrent / estimate).
+std::vector<std::uint8_t> LitBytes(const LitPixel& lit, std::size_t litPixels);
+
+// Reads a matrix strip's bytes back into the sign's 96 columns (bit y = row
+// y). A fault: a pixel neither black nor the picture's lit colour, a lit
+// pixel off the sign's area, or an LED whose pixels are not all alike.
+class MatrixReader {
+ public:
+  MatrixReader(const MatrixWiring& wiring, const LitPixel& lit);
+  bool operator()(const std::vector<std::uint8_t>& bytes, std::array<std::uint8_t, 96>& frame,
+                  std::string& fault) const;
+  // The strip's length in bytes.
+  std::size_t Bytes() const { return leds_.size() * lit_.bytes.size(); }
+  // The LEDs with at least one pixel on the matrix (bit y of column x): the
+  // rest cannot be seen, so a picture is compared on these only.
+  const std::array<std::uint8_t, 96>& Visible() const { return visible_; }
+
+ private:
+  LitPixel lit_;
+  std::vector<std::array<int, 2>> pixels_;  // each strip position's matrix pixel
+  std::vector<int> leds_;                   // and its LED, y * 96 + x, or -1 off the sign
+  std::array<std::uint8_t, 96> visible_{};
+};
+
+// The pictures with only the LEDs in `visible`, each where it differs from the one before.
+std::vector<TimedPicture> Masked(const std::vector<TimedPicture>& pictures,
+                                 const std::array<std::uint8_t, 96>& visible);
 
 // The sign's 96 columns (bit y = row y) from the strip's RGB bytes: lit
 // where a pixel is `lit`, dark where it is black. Anything else, or a lit
@@ -178,6 +292,19 @@ std::vector<DecodedPicture> DecodePictures(const std::vector<CapturedDatagram>& 
                                            const std::vector<std::array<int, 2>>& walk,
                                            std::array<std::uint8_t, 3> lit,
                                            std::optional<SteadyTime> zero = std::nullopt);
+
+// The same for any decoder and any reader of its bytes (a MatrixReader).
+using PictureReader =
+    std::function<bool(const std::vector<std::uint8_t>&, std::array<std::uint8_t, 96>&, std::string&)>;
+std::vector<DecodedPicture> ReadPictures(const std::vector<CapturedDatagram>& got, DdpDecoder& decoder,
+                                         const PictureReader& read,
+                                         std::optional<SteadyTime> zero = std::nullopt);
+std::vector<DecodedPicture> ReadPictures(const std::vector<CapturedDatagram>& got, E131Decoder& decoder,
+                                         const PictureReader& read,
+                                         std::optional<SteadyTime> zero = std::nullopt);
+std::vector<DecodedPicture> ReadPictures(const std::vector<CapturedDatagram>& got, ArtNetDecoder& decoder,
+                                         const PictureReader& read,
+                                         std::optional<SteadyTime> zero = std::nullopt);
 
 // A port on the loopback interface where nothing listens.
 std::uint16_t ClosedPort();
