@@ -221,7 +221,7 @@ struct MatrixWiring {
   int width = 96, height = 7;
   int panelWidth = 0, panelHeight = 0;  // 0: one panel, the whole matrix
   bool panelSerpentine = false;         // every other row of panels runs right to left
-  StripWiring inPanel;                  // the strip inside each panel
+  StripWiring inPanel = {};             // the strip inside each panel
   int x = 0, y = 0;                     // the matrix pixel of LED (0, 0)'s top-left corner
   int scale = 1;                        // each LED drawn as scale x scale pixels
 };
