@@ -40,7 +40,8 @@ void ReadArtNetOptions(std::string_view query, LiveTarget& t) {
   bool universeGiven = false, syncGiven = false;
   for (const UrlOption& option : UrlOptions(query)) {
     if (option.key == "universe" && !universeGiven) {
-      const std::optional<int> u = option.value == "0" ? 0 : NumberUpTo(option.value, ArtNetPacketizer::kMaxPortAddress);
+      const std::optional<int> u =
+          option.value == "0" ? 0 : NumberUpTo(option.value, ArtNetPacketizer::kMaxPortAddress);
       if (!u) {
         throw LiveError("universe " + Quoted(option.value) + " is not a port-address from 0 to " +
                         std::to_string(ArtNetPacketizer::kMaxPortAddress));
@@ -48,7 +49,8 @@ void ReadArtNetOptions(std::string_view query, LiveTarget& t) {
       t.firstUniverse = *u;
       universeGiven = true;
     } else if (option.key == "sync" && !syncGiven) {
-      if (option.value != "0" && option.value != "1") throw LiveError("sync " + Quoted(option.value) + " is not 0 or 1");
+      if (option.value != "0" && option.value != "1")
+        throw LiveError("sync " + Quoted(option.value) + " is not 0 or 1");
       t.sync = option.value == "1";
       syncGiven = true;
     } else if (option.key == "universe" || option.key == "sync") {
@@ -70,7 +72,8 @@ bool IsBroadcast(const sockaddr_storage& peer) {
   if (::getifaddrs(&interfaces) != 0) return false;
   bool found = false;
   for (const ifaddrs* i = interfaces; i && !found; i = i->ifa_next) {
-    if (!(i->ifa_flags & IFF_BROADCAST) || !i->ifa_broadaddr || i->ifa_broadaddr->sa_family != AF_INET) continue;
+    if (!(i->ifa_flags & IFF_BROADCAST) || !i->ifa_broadaddr || i->ifa_broadaddr->sa_family != AF_INET)
+      continue;
     found = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr == htonl(a);
   }
   ::freeifaddrs(interfaces);
@@ -95,7 +98,8 @@ std::unique_ptr<PictureLink> MakeArtNetLink(const LiveSettings& settings, std::s
     throw LiveError(target.Describe() +
                     " is a broadcast address; artnet:// sends to one node: give the node's own address");
   }
-  return std::make_unique<ArtNetLink>(std::move(transport), target.firstUniverse, std::move(slices), target.sync);
+  return std::make_unique<ArtNetLink>(std::move(transport), target.firstUniverse, std::move(slices),
+                                      target.sync);
 }
 
 }  // namespace

@@ -250,8 +250,9 @@ TEST(LiveLayout, PanelsChainInRowsAndTheSignSitsByItsWindow) {
     std::size_t index;
   };
   // Panels 0 1 on top, then 3 2 (run back); inside each, columns from the top left, every other one up.
-  for (const Case& c : {Case{0, 0, 0}, Case{0, 15, 15}, Case{1, 15, 16}, Case{1, 0, 31}, Case{16, 0, 256},
-                        Case{16, 16, 512}, Case{31, 31, 512 + 240}, Case{0, 16, 768}, Case{15, 31, 768 + 240}}) {
+  for (const Case& c :
+       {Case{0, 0, 0}, Case{0, 15, 15}, Case{1, 15, 16}, Case{1, 0, 31}, Case{16, 0, 256}, Case{16, 16, 512},
+        Case{31, 31, 512 + 240}, Case{0, 16, 768}, Case{15, 31, 768 + 240}}) {
     EXPECT_EQ(panels.IndexOf(c.x, c.y), c.index) << c.x << "," << c.y;
   }
   struct Placed {
