@@ -1,8 +1,10 @@
 #include "cli/live_options.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <optional>
 
 #include "cli/command_line.h"
@@ -50,6 +52,28 @@ Rgb ParseColor(std::string_view text) {
   }
   if (!ok) throw LiveError("--color: " + Quoted(text) + " is not a colour RRGGBB in hex digits, e.g. FF0000");
   return {bytes[0], bytes[1], bytes[2]};
+}
+
+// "WxH": two whole numbers from 1 to `most`.
+std::array<int, 2> ParseSize(const std::string& option, std::string_view text, int most) {
+  const std::size_t x = text.find_first_of("xX");
+  const std::optional<int> w = x == std::string_view::npos ? std::nullopt : WholeNumber(text.substr(0, x));
+  const std::optional<int> h = x == std::string_view::npos ? std::nullopt : WholeNumber(text.substr(x + 1));
+  if (!w || !h || *w < 1 || *h < 1 || *w > most || *h > most) {
+    throw LiveError(option + ": " + Quoted(text) + " is not a size WxH, each from 1 to " +
+                    std::to_string(most));
+  }
+  return {*w, *h};
+}
+
+// A whole number from `least` to `most`.
+int ParseNumber(const std::string& option, std::string_view text, int least, int most) {
+  const std::optional<int> n = WholeNumber(text);
+  if (!n || *n < least || *n > most) {
+    throw LiveError(option + ": " + Quoted(text) + " is not a whole number from " + std::to_string(least) +
+                    " to " + std::to_string(most));
+  }
+  return *n;
 }
 
 struct CornerName {
@@ -172,6 +196,74 @@ bool ParseLayoutOption(const std::vector<std::string>& args, std::size_t& i, Pix
     layout.rows = *n;
   } else if (name == "--color") {
     layout.color = ParseColor(value());
+  } else if (name == "--matrix") {
+    const auto [w, h] = ParseSize(name, value(), 65535);
+    layout.matrixWidth = w;
+    layout.matrixHeight = h;
+  } else if (name == "--panel") {
+    const auto [w, h] = ParseSize(name, value(), 65535);
+    layout.panelWidth = w;
+    layout.panelHeight = h;
+  } else if (name == "--panels") {
+    const std::string v = value();
+    if (v != "serpentine" && v != "rows")
+      throw LiveError("--panels: " + Quoted(v) + " is not serpentine or rows");
+    layout.panelsSerpentine = v == "serpentine";
+  } else if (name == "--offset") {
+    const std::string v = value();
+    const std::size_t comma = v.find(',');
+    const std::optional<int> x = comma == std::string::npos ? std::nullopt : WholeNumber(v.substr(0, comma));
+    const std::optional<int> y = comma == std::string::npos ? std::nullopt : WholeNumber(v.substr(comma + 1));
+    if (!x || !y || std::abs(*x) > 65535 || std::abs(*y) > 65535)
+      throw LiveError("--offset: " + Quoted(v) + " is not X,Y in pixels of the matrix, e.g. 0,4");
+    if (layout.window) throw LiveError("--offset: give --offset or --window, not both");
+    layout.offset = std::array<int, 2>{*x, *y};
+  } else if (name == "--window") {
+    const std::string v = value();
+    if (v == "left") {
+      layout.window = Window::kLeft;
+    } else if (v == "centre" || v == "center") {
+      layout.window = Window::kCentre;
+    } else if (v == "right") {
+      layout.window = Window::kRight;
+    } else {
+      throw LiveError("--window: " + Quoted(v) + " is not left, centre or right");
+    }
+    if (layout.offset) throw LiveError("--window: give --offset or --window, not both");
+  } else if (name == "--scale") {
+    layout.scale = ParseNumber(name, value(), 1, 64);
+  } else if (name == "--order") {
+    const std::string v = value();
+    std::array<std::uint8_t, 3> order{};
+    bool ok = v.size() == 3;
+    for (std::size_t i = 0; ok && i < 3; ++i) {
+      const std::size_t at =
+          std::string_view("RGB").find(static_cast<char>(std::toupper(static_cast<unsigned char>(v[i]))));
+      ok = at != std::string_view::npos && std::count(v.begin(), v.end(), v[i]) == 1;
+      order[i] = static_cast<std::uint8_t>(at);
+    }
+    if (!ok) throw LiveError("--order: " + Quoted(v) + " is not RGB, RBG, GRB, GBR, BRG or BGR");
+    layout.order = order;
+  } else if (name == "--rgbw") {
+    if (inlineValue) throw LiveError("--rgbw takes no value");
+    layout.rgbw = true;
+  } else if (name == "--gamma") {
+    const std::string v = value();
+    double g = 0;
+    const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), g);
+    if (v.empty() || ec != std::errc{} || ptr != v.data() + v.size() || !(g >= 0.1 && g <= 10))
+      throw LiveError("--gamma: " + Quoted(v) + " is not a number from 0.1 to 10, e.g. 2.2");
+    layout.gamma = g;
+  } else if (name == "--max-current") {
+    layout.maxCurrentMa = ParseNumber(name, value(), 1, 1'000'000);
+  } else if (name == "--led-current") {
+    layout.ledCurrentMa = ParseNumber(name, value(), 1, 1000);
+  } else if (name == "--start-channel") {
+    layout.startChannel = ParseNumber(name, value(), 1, 512);
+  } else if (name == "--universe-size") {
+    const std::string v = value();
+    if (v != "510" && v != "512") throw LiveError("--universe-size: " + Quoted(v) + " is not 510 or 512");
+    layout.universeSize = v == "510" ? 510 : 512;
   } else if (name == "--brightness") {
     const std::string v = value();
     const std::optional<int> n = WholeNumber(v);
@@ -195,6 +287,35 @@ std::string_view LayoutOptionsHelp() {
   --color RRGGBB        the colour of a lit LED in hex (default FF0000); a dark
                         LED is black
   --brightness 0-100    percent of that colour (default 100)
+  --matrix WxH          the controller's matrix (default 96x7, or 96x8 with
+                        --rows 8); the sign sits on it by --offset or --window,
+                        vertically centred
+  --offset X,Y          the sign's top-left LED at pixel X,Y of the matrix
+                        (either may be negative: what falls outside is left out)
+  --window left|centre|right
+                        where the sign sits across the matrix (default centre);
+                        a narrower matrix shows that part of it
+  --scale N             each LED as N x N pixels (default 1)
+  --panel WxH           the matrix is made of panels of this size, chained one
+                        after the other in rows from the top left, each wired
+                        as --layout, --serpentine and --origin say
+  --panels serpentine   every other row of panels runs back (right to left);
+                        each panel keeps its orientation
+  --order RGB|RBG|GRB|GBR|BRG|BGR
+                        the colour order the strip takes (default RGB)
+  --rgbw                four channels a pixel: white is the smallest of R, G and
+                        B, taken out of each
+  --gamma G             each colour c sent as 255 x (c/255)^G (default 1: as is;
+                        2.2 is common)
+  --max-current MA      a picture is dimmed (never brightened) to draw at most
+                        MA: its estimate is every channel's value / 255 x
+                        --led-current, summed over all pixels
+  --led-current MA      what one colour channel draws at full (default 20)
+  --start-channel N     E1.31 and Art-Net: the first pixel's first channel in
+                        the first universe (1-512, default 1)
+  --universe-size 510|512
+                        E1.31 and Art-Net: channels used in a universe (default
+                        510: pixels never split; 512: they run on)
 )";
 }
 

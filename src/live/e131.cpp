@@ -27,8 +27,10 @@ constexpr char kSourceName[] = "runline";
 
 class E131Link final : public PictureLink {
  public:
-  E131Link(std::unique_ptr<Transport> transport, const Cid& cid, int firstUniverse, std::size_t channels)
-      : PictureLink(std::move(transport)), packetizer_(cid, kSourceName, firstUniverse, channels) {}
+  E131Link(std::unique_ptr<Transport> transport, const Cid& cid, int firstUniverse,
+           std::vector<UniverseSlice> universes)
+      : PictureLink(std::move(transport)),
+        packetizer_(cid, kSourceName, firstUniverse, std::move(universes)) {}
 
   void Send(std::span<const std::uint8_t> rgb) override { packetizer_.Packets(rgb, false, out()); }
   // Three times, as receivers may miss one.
@@ -75,9 +77,11 @@ std::unique_ptr<PictureLink> MakeE131Link(const LiveSettings& settings, std::str
   const LiveTarget& target = settings.target;
   // The universes are checked first, the host resolved next, and only then
   // is the CID made and kept: nothing is written for a target that fails.
-  const std::size_t channels = 3 * settings.layout.PixelCount();
-  const std::size_t universes =
-      (channels + E131Packetizer::kChannelsPerUniverse - 1) / E131Packetizer::kChannelsPerUniverse;
+  const PixelLayout& layout = settings.layout;
+  std::vector<UniverseSlice> slices =
+      PlanUniverses(layout.PixelCount() * static_cast<std::size_t>(layout.ChannelsPerPixel()),
+                    layout.ChannelsPerPixel(), layout.StartChannel(), layout.UniverseSize());
+  const std::size_t universes = slices.size();
   const int last = target.firstUniverse + static_cast<int>(universes) - 1;
   if (last > kMaxUniverse) {
     throw LiveError(target.Describe() + ": the sign takes " + std::to_string(universes) + " universes, " +
@@ -92,7 +96,7 @@ std::unique_ptr<PictureLink> MakeE131Link(const LiveSettings& settings, std::str
   auto transport = std::make_unique<UdpLink>(target, groups);
   const std::filesystem::path folder = settings.configFolder.empty() ? ConfigFolder() : settings.configFolder;
   const Cid cid = InstallationCid(folder, warning);
-  return std::make_unique<E131Link>(std::move(transport), cid, target.firstUniverse, channels);
+  return std::make_unique<E131Link>(std::move(transport), cid, target.firstUniverse, std::move(slices));
 }
 
 }  // namespace

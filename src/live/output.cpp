@@ -13,6 +13,7 @@ namespace {
 
 std::unique_ptr<PictureLink> LinkFor(const LiveSettings& settings, std::string& warning) {
   if (!settings.target.protocol) throw std::invalid_argument("a live target without a protocol");
+  settings.layout.Check();
   return settings.target.protocol->makeLink(settings, warning);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace runline::live {
 
@@ -41,8 +42,8 @@ void DdpPacketizer::Packets(std::span<const std::uint8_t> rgb, const DatagramSin
     sequence_ = static_cast<std::uint8_t>(sequence_ % 15 + 1);
     packet_[0] = static_cast<std::uint8_t>(kVersion1 | (last ? kPush : 0));
     packet_[1] = sequence_;
-    packet_[2] = kRgb8;
-    packet_[3] = kDisplay;
+    packet_[2] = type_;
+    packet_[3] = id_;
     Put32(&packet_[4], offset);
     Put16(&packet_[8], length);
     std::memcpy(&packet_[kHeaderSize], rgb.data() + offset, length);
@@ -53,9 +54,14 @@ void DdpPacketizer::Packets(std::span<const std::uint8_t> rgb, const DatagramSin
 
 E131Packetizer::E131Packetizer(const Cid& cid, std::string_view sourceName, int firstUniverse,
                                std::size_t channels)
+    : E131Packetizer(cid, sourceName, firstUniverse, PlanUniverses(channels, 3, 1, kChannelsPerUniverse)) {}
+
+E131Packetizer::E131Packetizer(const Cid& cid, std::string_view sourceName, int firstUniverse,
+                               std::vector<UniverseSlice> universes)
     : firstUniverse_(firstUniverse),
-      channels_(channels),
-      sequence_((channels + kChannelsPerUniverse - 1) / kChannelsPerUniverse, 0) {
+      channels_(universes.empty() ? 0 : universes.back().from + universes.back().count),
+      universes_(std::move(universes)),
+      sequence_(universes_.size(), 0) {
   // What every packet of this source shares; the sizes, the sequence
   // number, the options, the universe and the data are set per packet.
   std::uint8_t* p = packet_.data();
@@ -81,9 +87,9 @@ E131Packetizer::E131Packetizer(const Cid& cid, std::string_view sourceName, int 
 void E131Packetizer::Packets(std::span<const std::uint8_t> rgb, bool terminated, const DatagramSink& send) {
   if (rgb.size() != channels_) throw std::invalid_argument("E1.31: a picture of the wrong size");
   std::uint8_t* p = packet_.data();
-  for (std::size_t u = 0; u < sequence_.size(); ++u) {
-    const std::size_t from = u * kChannelsPerUniverse;
-    const std::size_t count = std::min(kChannelsPerUniverse, channels_ - from);
+  for (std::size_t u = 0; u < universes_.size(); ++u) {
+    const UniverseSlice& slice = universes_[u];
+    const std::size_t count = slice.Channels();
     const std::size_t size = kHeaderSize + count;
     PutFlagsAndLength(p, 16, size);   // root layer
     PutFlagsAndLength(p, 38, size);   // framing layer
@@ -92,9 +98,49 @@ void E131Packetizer::Packets(std::span<const std::uint8_t> rgb, bool terminated,
     p[112] = terminated ? kStreamTerminated : 0;
     Put16(p + 113, static_cast<std::size_t>(firstUniverse_) + u);
     Put16(p + 123, count + 1);  // the START code and the channels
-    std::memcpy(p + kHeaderSize, rgb.data() + from, count);
+    std::memset(p + kHeaderSize, 0, slice.firstChannel - 1);
+    std::memcpy(p + kHeaderSize + slice.firstChannel - 1, rgb.data() + slice.from, slice.count);
     send(u, Datagram(p, size));
   }
+}
+
+ArtNetPacketizer::ArtNetPacketizer(int firstPortAddress, std::vector<UniverseSlice> universes, bool sync)
+    : first_(firstPortAddress),
+      universes_(std::move(universes)),
+      sync_(sync),
+      sequence_(universes_.size(), 0) {
+  std::uint8_t* p = packet_.data();
+  std::memcpy(p, "Art-Net", 8);  // and its NUL
+  p[8] = kOpDmx & 0xFF;          // OpCode, low byte first
+  p[9] = kOpDmx >> 8;
+  p[10] = 0;  // protocol version, high byte first
+  p[11] = kVersion;
+  p[13] = 0;  // physical
+}
+
+void ArtNetPacketizer::Packets(std::span<const std::uint8_t> bytes, const DatagramSink& send) {
+  std::uint8_t* p = packet_.data();
+  for (std::size_t u = 0; u < universes_.size(); ++u) {
+    const UniverseSlice& slice = universes_[u];
+    // Receivers take an even length only: a last odd channel gets a zero.
+    const std::size_t length = std::max<std::size_t>(2, (slice.Channels() + 1) & ~std::size_t{1});
+    sequence_[u] = static_cast<std::uint8_t>(sequence_[u] % 255 + 1);  // 0 would turn sequencing off
+    p[12] = sequence_[u];
+    const std::size_t address = static_cast<std::size_t>(first_) + u;
+    p[14] = static_cast<std::uint8_t>(address & 0xFF);  // SubUni: sub-net and universe
+    p[15] = static_cast<std::uint8_t>(address >> 8);    // Net
+    Put16(p + 16, length);
+    std::memset(p + kHeaderSize, 0, length);
+    std::memcpy(p + kHeaderSize + slice.firstChannel - 1, bytes.data() + slice.from, slice.count);
+    send(u, Datagram(p, kHeaderSize + length));
+  }
+  if (!sync_) return;
+  std::array<std::uint8_t, kSyncSize> syncPacket{};
+  std::memcpy(syncPacket.data(), "Art-Net", 8);
+  syncPacket[8] = kOpSync & 0xFF;
+  syncPacket[9] = kOpSync >> 8;
+  syncPacket[11] = kVersion;
+  send(0, Datagram(syncPacket.data(), syncPacket.size()));
 }
 
 std::string MulticastGroupOf(int universe) {

@@ -1,6 +1,6 @@
-// The two protocols network LED controllers take pixels in, as bytes on the
-// wire: DDP and E1.31 (streaming ACN). Each cuts a picture's RGB bytes into
-// the datagrams of its protocol and hands them out one by one.
+// The protocols network LED controllers take pixels in, as bytes on the
+// wire: DDP, E1.31 (streaming ACN) and Art-Net. Each cuts a picture's bytes
+// into the datagrams of its protocol and hands them out one by one.
 #pragma once
 
 #include <array>
@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "live/layout.h"
 
 namespace runline::live {
 
@@ -27,20 +29,25 @@ class DdpPacketizer {
   static constexpr std::uint8_t kVersion1 = 0x40;
   static constexpr std::uint8_t kPush = 0x01;
   static constexpr std::uint8_t kRgb8 = 0x0B;     // data type: RGB, 8 bits per colour
+  static constexpr std::uint8_t kRgbw8 = 0x1B;    // data type: RGBW, 8 bits per colour
   static constexpr std::uint8_t kDisplay = 0x01;  // id: the controller's default output
+
+  explicit DdpPacketizer(std::uint8_t id = kDisplay, std::uint8_t type = kRgb8) : id_(id), type_(type) {}
 
   // Every packet of one picture, in order (destination 0).
   void Packets(std::span<const std::uint8_t> rgb, const DatagramSink& send);
 
  private:
+  std::uint8_t id_;
+  std::uint8_t type_;
   std::uint8_t sequence_ = 0;  // the last one used
   std::array<std::uint8_t, kHeaderSize + kMaxData> packet_{};
 };
 
-// E1.31 data packets: 170 RGB pixels (510 channels) per universe in
-// consecutive universes, each packet the root, framing and DMP layers of
-// ANSI E1.31 with priority 100, this source's name and CID, and a sequence
-// number per universe.
+// E1.31 data packets in consecutive universes (by default 170 RGB pixels,
+// 510 channels, in each; see PlanUniverses), each packet the root, framing
+// and DMP layers of ANSI E1.31 with priority 100, this source's name and
+// CID, and a sequence number per universe.
 class E131Packetizer {
  public:
   using Cid = std::array<std::uint8_t, 16>;
@@ -51,6 +58,8 @@ class E131Packetizer {
   static constexpr std::uint8_t kStreamTerminated = 0x40;
 
   E131Packetizer(const Cid& cid, std::string_view sourceName, int firstUniverse, std::size_t channels);
+  E131Packetizer(const Cid& cid, std::string_view sourceName, int firstUniverse,
+                 std::vector<UniverseSlice> universes);
 
   std::size_t UniverseCount() const { return sequence_.size(); }
   // One packet per universe, in order; destination = the universe's index
@@ -61,7 +70,36 @@ class E131Packetizer {
  private:
   int firstUniverse_;
   std::size_t channels_;
+  std::vector<UniverseSlice> universes_;
   std::vector<std::uint8_t> sequence_;  // the next one, per universe
+  std::array<std::uint8_t, kHeaderSize + 512> packet_{};
+};
+
+// Art-Net ArtDmx packets, one per universe in consecutive port-addresses
+// from the first: "Art-Net", OpCode 0x5000 (little-endian), protocol version
+// 14, a sequence 1..255 per universe, physical 0, SubUni and Net from the
+// 15-bit port-address, and an even length of data up to 512; with `sync`,
+// an ArtSync after each picture.
+class ArtNetPacketizer {
+ public:
+  static constexpr std::size_t kHeaderSize = 18;
+  static constexpr std::size_t kSyncSize = 14;
+  static constexpr std::uint16_t kOpDmx = 0x5000;
+  static constexpr std::uint16_t kOpSync = 0x5200;
+  static constexpr std::uint8_t kVersion = 14;
+  static constexpr int kMaxPortAddress = 32767;
+
+  ArtNetPacketizer(int firstPortAddress, std::vector<UniverseSlice> universes, bool sync);
+  std::size_t UniverseCount() const { return universes_.size(); }
+  // One packet per universe, in order (destination = its index), then the
+  // ArtSync (destination 0).
+  void Packets(std::span<const std::uint8_t> bytes, const DatagramSink& send);
+
+ private:
+  int first_;
+  std::vector<UniverseSlice> universes_;
+  bool sync_;
+  std::vector<std::uint8_t> sequence_;  // the last one used, per universe
   std::array<std::uint8_t, kHeaderSize + 512> packet_{};
 };
 

@@ -5,11 +5,12 @@ namespace runline::live {
 // Each defined in its own source.
 extern const ProtocolEntry kDdpProtocol;
 extern const ProtocolEntry kE131Protocol;
+extern const ProtocolEntry kArtNetProtocol;
 
 namespace {
 
 // The table: a protocol is known by its line here.
-constexpr const ProtocolEntry* kProtocols[] = {&kDdpProtocol, &kE131Protocol};
+constexpr const ProtocolEntry* kProtocols[] = {&kDdpProtocol, &kE131Protocol, &kArtNetProtocol};
 
 }  // namespace
 

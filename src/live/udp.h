@@ -24,6 +24,8 @@ class UdpLink final : public Transport {
   ~UdpLink() override;
 
   bool Send(std::size_t destination, Datagram datagram) override;
+  // The controller's address as resolved (unicast only).
+  const sockaddr_storage& Peer() const { return peer_; }
 
  private:
   int fd_ = -1;

@@ -26,8 +26,10 @@ struct LiveTarget {
   std::uint16_t port = 0;
   // What the protocol's options set.
   bool multicast = false;
-  int firstUniverse = 1;                 // E1.31: the sign starts in this universe
+  int firstUniverse = 1;                 // E1.31: the sign starts in this universe; Art-Net: port-address
   std::optional<std::string> interface;  // multicast: the local address to send from
+  std::uint8_t ddpId = 1;                // DDP: the destination id
+  bool sync = false;                     // Art-Net: an ArtSync after each picture
 
   // "ddp://10.0.0.5:4048", as messages name it.
   std::string Describe() const;

@@ -196,7 +196,7 @@ TEST_F(LiveExport, BadInputIsRefusedWithOneLineBeforeAnythingIsSent) {
   const std::string port = std::to_string(capture.Port());
   const std::pair<std::string, const char*> cases[] = {
       {"--live 127.0.0.1:" + port, "not a URL"},
-      {"--live artnet://127.0.0.1:" + port, "unknown scheme 'artnet'"},
+      {"--live sacn://127.0.0.1:" + port, "unknown scheme 'sacn'"},
       {"--live 'e131://127.0.0.1:" + port + "?universe=0'", "not a universe from 1 to 63999"},
       {"--live 'e131://127.0.0.1:" + port + "?universe=64000'", "not a universe from 1 to 63999"},
       {"--live 'e131://127.0.0.1:" + port + "?universe=63997'", "takes 4 universes, 63997 to 64000"},

@@ -74,7 +74,7 @@ TEST(LiveUrl, ReadsBothFormsWithTheirDefaults) {
 TEST(LiveUrl, RefusesWhatDoesNotParseWithOneLineSayingWhy) {
   const std::pair<const char*, const char*> cases[] = {
       {"10.0.0.5", "not a URL"},
-      {"artnet://10.0.0.5", "unknown scheme 'artnet'"},
+      {"sacn://10.0.0.5", "unknown scheme 'sacn'"},
       {"ddp://", "host is missing"},
       {"ddp://:4048", "host is missing"},
       {"ddp://10.0.0.5:0", "not a port"},
@@ -84,7 +84,13 @@ TEST(LiveUrl, RefusesWhatDoesNotParseWithOneLineSayingWhy) {
       {"ddp://bad host", "not a host name"},
       {"ddp://[::1", "no closing"},
       {"ddp://[::1]x", "after the address"},
-      {"ddp://10.0.0.5?universe=2", "ddp:// takes no options"},
+      {"ddp://10.0.0.5?universe=2", "unknown option 'universe=2' (id=N)"},
+      {"ddp://10.0.0.5?id=0", "not a destination id from 1 to 255"},
+      {"ddp://10.0.0.5?id=256", "not a destination id from 1 to 255"},
+      {"artnet://10.0.0.5?universe=32768", "not a port-address from 0 to 32767"},
+      {"artnet://10.0.0.5?universe=-1", "not a port-address"},
+      {"artnet://10.0.0.5?sync=yes", "not 0 or 1"},
+      {"artnet://10.0.0.5?sync=1&sync=1", "given twice"},
       {"e131://10.0.0.5?universe=0", "not a universe from 1 to 63999"},
       {"e131://10.0.0.5?universe=64000", "not a universe"},
       {"e131://10.0.0.5?universe=", "not a universe"},
@@ -181,6 +187,25 @@ TEST(LiveLayout, RefusesBadValues) {
       {{"--brightness", "101"}, "0 to 100"},
       {{"--brightness", "-1"}, "0 to 100"},
       {{"--serpentine=yes"}, "takes no value"},
+      {{"--matrix", "64"}, "not a size WxH"},
+      {{"--matrix", "0x8"}, "not a size WxH"},
+      {{"--matrix", "65536x1"}, "not a size WxH"},
+      {{"--panel", "8x"}, "not a size WxH"},
+      {{"--panels", "columns"}, "not serpentine or rows"},
+      {{"--offset", "3"}, "not X,Y"},
+      {{"--offset", "1,2", "--window", "left"}, "give --offset or --window, not both"},
+      {{"--window", "middle"}, "not left, centre or right"},
+      {{"--scale", "0"}, "from 1 to 64"},
+      {{"--scale", "65"}, "from 1 to 64"},
+      {{"--order", "RGG"}, "not RGB, RBG, GRB, GBR, BRG or BGR"},
+      {{"--order", "RGBW"}, "not RGB"},
+      {{"--gamma", "0"}, "from 0.1 to 10"},
+      {{"--gamma", "2,2"}, "from 0.1 to 10"},
+      {{"--max-current", "0"}, "from 1 to"},
+      {{"--led-current", "x"}, "from 1 to 1000"},
+      {{"--start-channel", "513"}, "from 1 to 512"},
+      {{"--universe-size", "511"}, "not 510 or 512"},
+      {{"--rgbw=1"}, "takes no value"},
   };
   for (const auto& [args, why] : cases) {
     const std::vector<std::string>& given = args;
@@ -192,6 +217,145 @@ TEST(LiveLayout, RefusesBadValues) {
   std::size_t i = 0;
   EXPECT_FALSE(ParseLayoutOption(other, i, l));
   EXPECT_EQ(i, 0u);
+}
+
+TEST(LiveLayout, RefusesAMatrixThatCannotShowTheSign) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--matrix", "32x32", "--panel", "16x12"}, "--panel 16x12 does not tile the matrix 32x32"},
+      {{"--matrix", "32x8", "--panel", "64x8"}, "does not tile"},
+      {{"--matrix", "64x32", "--offset", "64,0"}, "has no pixel on the matrix 64x32"},
+      {{"--matrix", "64x32", "--offset", "-96,0"}, "has no pixel"},
+      {{"--matrix", "64x32", "--scale", "4", "--offset", "0,-28"}, "has no pixel"},
+      {{"--matrix", "65535x65535"}, "more than 63999 universes' worth"},
+      {{"--start-channel", "509"}, "--start-channel 509 leaves no room for a pixel of 3 channels"},
+      {{"--start-channel", "508", "--rgbw"}, "of 4 channels in a universe of 510"},
+  };
+  for (const auto& [args, why] : cases) {
+    const std::vector<std::string>& given = args;
+    const std::string error = ErrorOf([&given] { LayoutFrom(given).Check(); });
+    EXPECT_NE(error.find(why), std::string::npos) << ::testing::PrintToString(args) << ": " << error;
+  }
+  EXPECT_EQ(ErrorOf([] {
+              LayoutFrom({"--start-channel", "510", "--universe-size", "512"}).Check();
+            }),
+            "(no error)");
+  EXPECT_EQ(ErrorOf([] { LayoutFrom({"--matrix", "16x16", "--offset", "-95,-6"}).Check(); }), "(no error)");
+}
+
+TEST(LiveLayout, PanelsChainInRowsAndTheSignSitsByItsWindow) {
+  const PixelLayout panels = LayoutFrom({"--matrix", "32x32", "--panel", "16x16", "--panels", "serpentine",
+                                         "--layout", "columns", "--serpentine"});
+  struct Case {
+    int x, y;
+    std::size_t index;
+  };
+  // Panels 0 1 on top, then 3 2 (run back); inside each, columns from the top left, every other one up.
+  for (const Case& c :
+       {Case{0, 0, 0}, Case{0, 15, 15}, Case{1, 15, 16}, Case{1, 0, 31}, Case{16, 0, 256}, Case{16, 16, 512},
+        Case{31, 31, 512 + 240}, Case{0, 16, 768}, Case{15, 31, 768 + 240}}) {
+    EXPECT_EQ(panels.IndexOf(c.x, c.y), c.index) << c.x << "," << c.y;
+  }
+  struct Placed {
+    std::vector<std::string> args;
+    std::array<int, 2> offset;
+  };
+  for (const Placed& p :
+       {Placed{{}, {0, 0}}, Placed{{"--rows", "8"}, {0, 0}}, Placed{{"--matrix", "32x8"}, {-32, 0}},
+        Placed{{"--matrix", "32x8", "--window", "left"}, {0, 0}},
+        Placed{{"--matrix", "32x8", "--window", "right"}, {-64, 0}},
+        Placed{{"--matrix", "64x32", "--scale", "2"}, {-64, 9}},
+        Placed{{"--matrix", "128x16", "--window", "centre"}, {16, 4}},
+        Placed{{"--matrix", "128x16", "--offset", "-3,-2"}, {-3, -2}}}) {
+    EXPECT_EQ(LayoutFrom(p.args).Offset(), p.offset) << ::testing::PrintToString(p.args);
+  }
+}
+
+// The bytes of the pixels a renderer lit, in strip order: their count and the first one's.
+TEST(LiveLight, OrderRgbwGammaAndTheCurrentLimit) {
+  using Bytes = std::array<std::uint8_t, 4>;
+  EXPECT_EQ(LayoutFrom({"--color", "FF8010", "--order", "GRB"}).LitBytes(1), (Bytes{128, 255, 16, 0}));
+  EXPECT_EQ(LayoutFrom({"--color", "FF8010", "--order", "BGR"}).LitBytes(1), (Bytes{16, 128, 255, 0}));
+  EXPECT_EQ(LayoutFrom({"--color", "FFC080", "--rgbw"}).LitBytes(1), (Bytes{127, 64, 0, 128}));
+  EXPECT_EQ(LayoutFrom({"--color", "FFC080", "--rgbw", "--order", "BRG"}).LitBytes(1),
+            (Bytes{0, 127, 64, 128}));
+  // 50 % of 255 is 128; 255 x (128/255)^2.2 = 55.8.
+  EXPECT_EQ(LayoutFrom({"--brightness", "50", "--gamma", "2.2"}).LitBytes(1), (Bytes{56, 0, 0, 0}));
+  EXPECT_EQ(LayoutFrom({"--gamma", "2.2"}).LitBytes(1), (Bytes{255, 0, 0, 0})) << "full stays full";
+
+  // 100 red pixels at full draw 100 x 20 mA: dimmed to 500 mA, to 63/255 of
+  // full (494 mA); 10 draw 200 mA and keep their colour.
+  const PixelLayout limited = LayoutFrom({"--max-current", "500"});
+  EXPECT_EQ(limited.LitBytes(100), (Bytes{63, 0, 0, 0}));
+  EXPECT_EQ(limited.LitBytes(10), (Bytes{255, 0, 0, 0}));
+  EXPECT_EQ(LayoutFrom({"--max-current", "500", "--led-current", "5"}).LitBytes(100), (Bytes{255, 0, 0, 0}));
+  const PixelLayout white = LayoutFrom({"--color", "FFFFFF", "--rgbw", "--max-current", "1000"});
+  EXPECT_EQ(white.LitBytes(100), (Bytes{0, 0, 0, 127}));  // one channel of 100 x 20 mA, halved
+
+  // The renderer counts the pixels a picture lights, scaled LEDs included.
+  PixelRenderer renderer(LayoutFrom({"--matrix", "192x14", "--scale", "2", "--max-current", "400"}));
+  Frame frame{};
+  for (std::size_t x = 0; x < 5; ++x) frame[x] = 0x7F;  // 35 LEDs, 140 pixels: 2800 mA at full
+  const auto bytes = renderer.Render(frame);
+  ASSERT_EQ(bytes.size(), 192u * 14 * 3);
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    if (bytes[i]) {
+      ++lit;
+      EXPECT_EQ(bytes[i], 36);  // 255 x 400 / 2800
+    }
+  }
+  EXPECT_EQ(lit, 140u);
+}
+
+TEST(LiveChannels, PixelsFillUniversesWholeOrRunOnAt512) {
+  auto slices = [](std::size_t bytes, int cpp, int start, int size) {
+    std::vector<std::array<std::size_t, 3>> out;
+    for (const UniverseSlice& s : PlanUniverses(bytes, cpp, start, size))
+      out.push_back({s.from, s.count, s.firstChannel});
+    return out;
+  };
+  using V = std::vector<std::array<std::size_t, 3>>;
+  EXPECT_EQ(slices(672 * 3, 3, 1, 510), (V{{0, 510, 1}, {510, 510, 1}, {1020, 510, 1}, {1530, 486, 1}}));
+  EXPECT_EQ(slices(672 * 3, 3, 500, 510),
+            (V{{0, 9, 500}, {9, 510, 1}, {519, 510, 1}, {1029, 510, 1}, {1539, 477, 1}}));
+  EXPECT_EQ(slices(300 * 4, 4, 1, 510), (V{{0, 508, 1}, {508, 508, 1}, {1016, 184, 1}}));
+  EXPECT_EQ(slices(400 * 3, 3, 511, 512), (V{{0, 2, 511}, {2, 512, 1}, {514, 512, 1}, {1026, 174, 1}}));
+}
+
+TEST(LiveArtNet, ArtDmxAndArtSyncFieldByField) {
+  // Two universes from port-address 0x0123: 170 pixels in the first, 30 in the second.
+  ArtNetPacketizer artnet(0x123, PlanUniverses(200 * 3, 3, 1, 510), true);
+  std::vector<std::uint8_t> bytes(200 * 3);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  std::vector<std::vector<std::uint8_t>> packets;
+  for (int picture = 0; picture < 256; ++picture)
+    artnet.Packets(bytes, [&](std::size_t, Datagram d) { packets.emplace_back(d.begin(), d.end()); });
+  ASSERT_EQ(packets.size(), 3u * 256);
+  const std::vector<std::uint8_t> head = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x50, 0, 14};
+  for (int u = 0; u < 2; ++u) {
+    const std::vector<std::uint8_t>& p = packets[static_cast<std::size_t>(u)];
+    EXPECT_EQ(std::vector<std::uint8_t>(p.begin(), p.begin() + 12), head);
+    EXPECT_EQ(p[12], 1) << "the sequence starts at 1";
+    EXPECT_EQ(p[13], 0) << "physical";
+    EXPECT_EQ(p[14], 0x23 + u) << "SubUni";
+    EXPECT_EQ(p[15], 0x01) << "Net";
+  }
+  EXPECT_EQ(packets[0][16] << 8 | packets[0][17], 510);
+  EXPECT_EQ(packets[1][16] << 8 | packets[1][17], 90);
+  EXPECT_EQ(packets[1].size(), 18u + 90);
+  EXPECT_EQ(packets[1][18], bytes[510]);
+  EXPECT_EQ(packets[2],
+            (std::vector<std::uint8_t>{'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x52, 0, 14, 0, 0}));
+  EXPECT_EQ(packets[3 * 254][12], 255);
+  EXPECT_EQ(packets[3 * 255][12], 1) << "255 wraps to 1, never 0";
+
+  // An odd number of channels is sent even, the last one zero.
+  ArtNetPacketizer odd(0, PlanUniverses(3, 3, 1, 510), false);
+  std::vector<std::uint8_t> one;
+  odd.Packets(std::vector<std::uint8_t>{9, 8, 7},
+              [&](std::size_t, Datagram d) { one.assign(d.begin(), d.end()); });
+  EXPECT_EQ(std::vector<std::uint8_t>(one.begin() + 16, one.end()),
+            (std::vector<std::uint8_t>{0, 4, 9, 8, 7, 0}));
 }
 
 Frame Checkerboard() {
