@@ -33,7 +33,8 @@ struct MatrixCase {
   const char* args;    // after --live URL --effect N
   MatrixWiring wiring;
   LitPixel lit = {};
-  int first = 1;             // E1.31's first universe, Art-Net's first port-address, DDP's destination id
+  int first =
+      -1;  // E1.31's first universe, Art-Net's first port-address, DDP's destination id; -1: the default
   ChannelMap channels = {};  // its bytes a pixel come from `lit`
   bool sync = false;         // Art-Net: an ArtSync after each picture
 };
@@ -50,10 +51,12 @@ Decoded Decode(const std::vector<CapturedDatagram>& got, const MatrixCase& c, co
                double start) {
   ChannelMap channels = c.channels;
   channels.bytesPerPixel = static_cast<int>(c.lit.bytes.size());
-  DdpDecoder ddp(read.Bytes(), c.first, c.lit.bytes.size() == 4);
-  E131Decoder sacn(c.first, read.Bytes(), channels);
-  ArtNetDecoder artnet(c.first, read.Bytes(), channels, c.sync);
   const std::string scheme = c.scheme;
+  // Art-Net counts port-addresses from 0, E1.31 universes and DDP ids from 1.
+  const int first = c.first >= 0 ? c.first : scheme == "artnet" ? 0 : 1;
+  DdpDecoder ddp(read.Bytes(), first, c.lit.bytes.size() == 4);
+  E131Decoder sacn(first, read.Bytes(), channels);
+  ArtNetDecoder artnet(first, read.Bytes(), channels, c.sync);
   Decoded out;
   std::vector<DecodedPicture> pictures;
   if (scheme == "ddp") {
@@ -117,7 +120,8 @@ class MatrixLive : public ::testing::Test {
     for (std::size_t i = 0; i < cases.size(); ++i) {
       captures.push_back(std::make_unique<UdpCapture>());
       const std::string url = std::string("'") + cases[i].scheme +
-                              "://127.0.0.1:" + std::to_string(captures.back()->Port()) + cases[i].query + "'";
+                              "://127.0.0.1:" + std::to_string(captures.back()->Port()) + cases[i].query +
+                              "'";
       const std::string command = Command("--live " + url + " --effect " + effect + " " + cases[i].args);
       const fs::path err = dir_ / ("stderr" + std::to_string(i) + ".txt");
       runs.emplace_back([&results, i, command, err] { results[i] = RunCommand(command, err); });
@@ -136,7 +140,8 @@ class MatrixLive : public ::testing::Test {
       EXPECT_EQ(ComparePictures(Changes(got.pictures), expected, kToleranceMs), "") << name;
       if (c.lit.maxCurrent > 0) {
         // Some picture must draw more than the limit, or the limit was not tried.
-        const std::size_t pixels = MostLit(expected) * static_cast<std::size_t>(c.wiring.scale * c.wiring.scale);
+        const std::size_t pixels =
+            MostLit(expected) * static_cast<std::size_t>(c.wiring.scale * c.wiring.scale);
         EXPECT_LT(LitBytes(c.lit, pixels), c.lit.bytes) << name << ": no picture passes the limit";
       }
     }
@@ -199,7 +204,8 @@ const MatrixCase kGeometries[] = {
     // RGBW: white = min(FF, 80, 40) taken out of each colour.
     {"ddp",
      "?id=7",
-     "--matrix 32x32 --panel 16x16 --panels serpentine --layout columns --origin top-right --rgbw --color FF8040",
+     "--matrix 32x32 --panel 16x16 --panels serpentine --layout columns --origin top-right --rgbw --color "
+     "FF8040",
      {.width = 32,
       .height = 32,
       .panelWidth = 16,
@@ -245,7 +251,12 @@ const MatrixCase kScaledAndClipped[] = {
     {"ddp",
      "",
      "--matrix 50x12 --scale 3 --offset -4,-5 --origin bottom-right",
-     {.width = 50, .height = 12, .inPanel = {.fromRight = true, .fromBottom = true}, .x = -4, .y = -5, .scale = 3}},
+     {.width = 50,
+      .height = 12,
+      .inPanel = {.fromRight = true, .fromBottom = true},
+      .x = -4,
+      .y = -5,
+      .scale = 3}},
     // (33 - 96) / 2 = -31.5 and (4 - 7) / 2 = -1.5: floored to -32 and -2.
     {"e131", "", "--matrix 33x4", {.width = 33, .height = 4, .x = -32, .y = -2}},
     {"artnet",
@@ -266,9 +277,15 @@ const MatrixCase kChannels[] = {
     // 37 pixels on channels 400-510, then 170, 170, 170 and 125.
     {"e131", "?universe=3", "--start-channel 400", {}, {}, 3, {.startChannel = 400}},
     // Channels 400-512, pixel 37 split after its green; then 512, 512, 512 and 367.
-    {"e131", "", "--start-channel 400 --universe-size 512", {}, {}, 1, {.startChannel = 400, .universeSize = 512}},
+    {"e131",
+     "",
+     "--start-channel 400 --universe-size 512",
+     {},
+     {},
+     -1,
+     {.startChannel = 400, .universeSize = 512}},
     // One pixel in the first universe, on channels 508-510.
-    {"e131", "", "--start-channel 508", {}, {}, 1, {.startChannel = 508}},
+    {"e131", "", "--start-channel 508", {}, {}, -1, {.startChannel = 508}},
     // RGBW split across universes; W = min(FF, 0, 0) = 0.
     {"e131",
      "",
@@ -288,7 +305,13 @@ const MatrixCase kChannels[] = {
      32763,
      {.startChannel = 400, .universeSize = 512}},
     // Pixel 0 on channels 510-512, then on from channel 1.
-    {"artnet", "", "--start-channel 510 --universe-size 512", {}, {}, 1, {.startChannel = 510, .universeSize = 512}},
+    {"artnet",
+     "",
+     "--start-channel 510 --universe-size 512",
+     {},
+     {},
+     -1,
+     {.startChannel = 510, .universeSize = 512}},
     // 126 pixels on channels 5-508, then 127 a universe. Light in its order:
     // gamma 2 (40 C0 FF -> 16 145 255), white out (0 129 239 16), then B R G and W.
     {"artnet",
@@ -296,7 +319,7 @@ const MatrixCase kChannels[] = {
      "--start-channel 5 --rgbw --color 40C0FF --gamma 2 --order BRG",
      {},
      {.bytes = {239, 0, 129, 16}},
-     1,
+     -1,
      {.startChannel = 5}},
 };
 
@@ -343,11 +366,11 @@ TEST_F(MatrixLive, BadMatrixOrChannelsAreRefusedWithOneLineBeforeAnythingIsSent)
                     artnet = "--live artnet://127.0.0.1:" + port;
   const std::pair<std::string, const char*> cases[] = {
       // Nothing of the sign on the matrix: just past each edge.
-      {ddp + " --matrix 32x8 --offset 32,0", "--matrix"},
-      {ddp + " --matrix 32x8 --offset -96,0", "--matrix"},
-      {ddp + " --matrix 32x8 --offset 0,8", "--matrix"},
-      {ddp + " --matrix 32x8 --offset 0,-7", "--matrix"},
-      {ddp + " --matrix 64x32 --scale 2 --offset -192,4", "--matrix"},
+      {ddp + " --matrix 32x8 --offset 32,0", "no pixel on the matrix 32x8"},
+      {ddp + " --matrix 32x8 --offset -96,0", "no pixel on the matrix"},
+      {ddp + " --matrix 32x8 --offset 0,8", "no pixel on the matrix"},
+      {ddp + " --matrix 32x8 --offset 0,-7", "no pixel on the matrix"},
+      {ddp + " --matrix 64x32 --scale 2 --offset -192,4", "no pixel on the matrix"},
       // Panels that do not tile the matrix.
       {ddp + " --matrix 32x32 --panel 16x12", "--panel"},
       {ddp + " --matrix 32x32 --panel 64x16", "--panel"},
@@ -364,6 +387,8 @@ TEST_F(MatrixLive, BadMatrixOrChannelsAreRefusedWithOneLineBeforeAnythingIsSent)
       {"--live 'ddp://127.0.0.1:" + port + "?id=0'", "id"},
       {"--live 'ddp://127.0.0.1:" + port + "?id=256'", "id"},
       {"--live 'artnet://127.0.0.1:" + port + "?universe=32768'", "universe"},
+      // 768 pixels from the last port-address: four more would be needed.
+      {"--live 'artnet://127.0.0.1:" + port + "?universe=32767' --rows 8", "32767 to 32771"},
       // Junk.
       {e131 + " --start-channel 0", "--start-channel"},
       {e131 + " --start-channel 513", "--start-channel"},

@@ -62,8 +62,9 @@ TEST(TestReceivers, AMatrixReadsBackOnlyWholeLedsOfTheLitColour) {
   EXPECT_EQ(read.Visible()[3], 0);
   auto strip = [](std::initializer_list<int> lit) {
     Bytes b(30, 0);
-    for (int k : lit) b[static_cast<std::size_t>(3 * k)] = 9, b[static_cast<std::size_t>(3 * k + 1)] = 8,
-                      b[static_cast<std::size_t>(3 * k + 2)] = 7;
+    for (int k : lit)
+      b[static_cast<std::size_t>(3 * k)] = 9, b[static_cast<std::size_t>(3 * k + 1)] = 8,
+                                     b[static_cast<std::size_t>(3 * k + 2)] = 7;
     return b;
   };
   std::array<std::uint8_t, 96> frame{};
