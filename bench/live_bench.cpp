@@ -2,7 +2,11 @@
 // interface: how closely the pictures keep their moments, what goes over
 // the wire and what the exporter costs.
 //
-//   runline-bench-live [ddp|e131]
+//   runline-bench-live [ddp|e131|artnet-64x32]
+//
+// artnet-64x32: Art-Net to a 64 x 32 matrix with the sign at scale 2 in its
+// middle (--matrix 64x32 --scale 2 --window centre): 13 universes a picture,
+// the middle 32 columns of the sign on view.
 //
 // The receiver takes each datagram's arrival time from the kernel; a
 // picture's lateness is its arrival against its moment in the exporter's
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,30 +49,55 @@ std::string Trace() {
 
 const char* Verdict(bool ok) { return ok ? "ok" : "MISSED"; }
 
+struct BenchCase {
+  const char* name;
+  const char* scheme;
+  std::vector<const char*> args;  // after --live URL
+  MatrixWiring wiring;            // where the sign's LEDs land on the strip
+};
+
+const BenchCase kCases[] = {
+    {"ddp", "ddp", {}, {}},
+    {"e131", "e131", {}, {}},
+    {"artnet-64x32",
+     "artnet",
+     {"--matrix", "64x32", "--scale", "2", "--window", "centre"},
+     {.width = 64, .height = 32, .x = -64, .y = 9, .scale = 2}},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string protocol = argc > 1 ? argv[1] : "ddp";
-  if (protocol != "ddp" && protocol != "e131") {
-    std::fprintf(stderr, "usage: runline-bench-live [ddp|e131]\n");
+  const std::string name = argc > 1 ? argv[1] : "ddp";
+  const BenchCase* c = nullptr;
+  for (const BenchCase& k : kCases) {
+    if (name == k.name) c = &k;
+  }
+  if (!c) {
+    std::fprintf(stderr, "usage: runline-bench-live [ddp|e131|artnet-64x32]\n");
     return 2;
   }
-  const bool e131 = protocol == "e131";
+  const std::string scheme = c->scheme;
   // The E1.31 source id goes into a folder of the benchmark's own.
   const std::filesystem::path config =
       std::filesystem::temp_directory_path() / ("runline-bench-live-" + std::to_string(getpid()));
 
-  std::vector<TimedPicture> expected{TimedPicture{}};  // the dark sign of the press
+  // What the matrix shows of each picture; the first is the dark sign of the press.
+  const MatrixReader read(c->wiring, {});
+  std::vector<TimedPicture> expected{TimedPicture{}};
   for (const TimedPicture& p : TraceChanges(Trace())) expected.push_back(p);
-  expected = Changes(expected);
+  expected = Masked(expected, read.Visible());
 
   UdpCapture capture;
-  const std::string url = protocol + "://127.0.0.1:" + std::to_string(capture.Port());
+  const std::string url = scheme + "://127.0.0.1:" + std::to_string(capture.Port());
+  std::vector<const char*> argv2{RUNLINE_EXPORT_BIN, "--live", url.c_str()};
+  argv2.insert(argv2.end(), c->args.begin(), c->args.end());
+  argv2.push_back(nullptr);
   const auto started = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    execl(RUNLINE_EXPORT_BIN, RUNLINE_EXPORT_BIN, "--live", url.c_str(), static_cast<char*>(nullptr));
+    execv(RUNLINE_EXPORT_BIN, const_cast<char* const*>(argv2.data()));
     _exit(127);
   }
   int status = 0;
@@ -82,21 +112,26 @@ int main(int argc, char** argv) {
   }
 
   // The pictures as they came, each new one with its arrival.
-  const auto walk = WalkStrip({});
-  DdpDecoder ddp(walk.size() * 3);
-  E131Decoder sacn(1, walk.size() * 3);
+  DdpDecoder ddp(read.Bytes());
+  E131Decoder sacn(1, read.Bytes());
+  ArtNetDecoder artnet(0, read.Bytes());
   std::size_t bytes = 0;
   for (const CapturedDatagram& d : got) bytes += d.bytes.size();
+  const std::vector<DecodedPicture> pictures = scheme == "e131" ? ReadPictures(got, sacn, std::cref(read))
+                                               : scheme == "artnet"
+                                                   ? ReadPictures(got, artnet, std::cref(read))
+                                                   : ReadPictures(got, ddp, std::cref(read));
   std::vector<TimedPicture> received;
-  for (const DecodedPicture& p :
-       e131 ? DecodePictures(got, sacn, walk, {255, 0, 0}) : DecodePictures(got, ddp, walk, {255, 0, 0})) {
+  for (const DecodedPicture& p : pictures) {
     if (!p.fault.empty()) {
       std::fprintf(stderr, "%s\n", p.fault.c_str());
       return 1;
     }
     received.push_back(p.picture);
   }
-  const std::vector<std::string>& faults = e131 ? sacn.Faults() : ddp.Faults();
+  const std::vector<std::string> faults = scheme == "e131"     ? sacn.Faults()
+                                          : scheme == "artnet" ? artnet.Faults()
+                                                               : ddp.Faults();
   if (!faults.empty()) {
     std::fprintf(stderr, "%s\n", faults.front().c_str());
     return 1;
@@ -124,8 +159,10 @@ int main(int argc, char** argv) {
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   const double cpuShare = 100.0 * cpu / wall;
 
-  std::printf("runline-export --live %s://127.0.0.1 over the whole show (%zu pictures)\n", protocol.c_str(),
-              changes.size());
+  std::string options;
+  for (const char* a : c->args) options += std::string(" ") + a;
+  std::printf("runline-export --live %s://127.0.0.1%s over the whole show (%zu pictures)\n", scheme.c_str(),
+              options.c_str(), changes.size());
   std::printf(
       "nominal duration    %.3f s (the press to the last picture; the run: %.3f s with the 2-s hold)\n",
       nominal, wall);
