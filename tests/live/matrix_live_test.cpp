@@ -131,6 +131,7 @@ class MatrixLive : public ::testing::Test {
       const MatrixCase& c = cases[i];
       const std::string name = std::string(c.scheme) + c.query + " " + c.args;
       EXPECT_EQ(results[i].status, 0) << name << ": " << results[i].err;
+      EXPECT_EQ(results[i].err, "") << name;
       const MatrixReader read(c.wiring, c.lit);
       const std::vector<TimedPicture> expected = Masked(trace, read.Visible());
       // A case the matrix shows nothing of, or nothing moving, would prove nothing.
