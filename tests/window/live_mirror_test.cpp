@@ -12,10 +12,12 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "app/captions.h"
 #include "cli/live_options.h"
@@ -123,6 +125,59 @@ TEST(LiveMirror, RunlineSendEndsItsStreamOnSigterm) {
   EXPECT_GE(pictures, 3);  // at once, then 100 and 200 ms later
   EXPECT_TRUE(e131.Faults().empty()) << e131.Faults().front();
   EXPECT_EQ(e131.Terminations(), std::vector<int>(5, 3));
+}
+
+// runline --send takes the controller's matrix, light and channels as
+// runline-export does: the dark sign goes out as a 32 x 8 RGBW matrix of two
+// panels on Art-Net universes 3 to 5 from channel 200; a sign the matrix
+// cannot show is refused with one line before the window opens.
+TEST(LiveMirror, RunlineSendTakesTheMatrixLightAndChannelOptions) {
+  UdpCapture capture;
+  const std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("runline-send-matrix-" + std::to_string(getpid()));
+  const std::string url = "artnet://127.0.0.1:" + std::to_string(capture.Port()) + "?universe=3";
+  const std::string refused = "QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=" + config.string() + " " +
+                              RUNLINE_WINDOW_BIN + " --send " + url + " --matrix 32x8 --offset 40,0";
+  const CommandResult r = RunCommand(refused, config.string() + "-stderr.txt");
+  std::filesystem::remove(config.string() + "-stderr.txt");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no pixel on the matrix"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(capture.Count(), 0u);
+
+  const pid_t pid = fork();
+  ASSERT_GT(pid, -1) << "fork failed";  // kill(-1) would reach every process
+  if (pid == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    execl(RUNLINE_WINDOW_BIN, RUNLINE_WINDOW_BIN, "--send", url.c_str(), "--matrix", "32x8", "--panel",
+          "16x8", "--layout", "columns", "--serpentine", "--window", "left", "--rgbw", "--start-channel",
+          "200", "--universe-size", "512", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 100 && capture.Count() == 0; ++i) RunFor(50);
+  RunFor(300);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::filesystem::remove_all(config);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // 256 pixels of 4 bytes: channels 200-512, then 512 and 199.
+  const MatrixReader read({.width = 32,
+                           .height = 8,
+                           .panelWidth = 16,
+                           .panelHeight = 8,
+                           .inPanel = {.columns = true, .serpentine = true}},
+                          {.bytes = {255, 0, 0, 0}});
+  ArtNetDecoder artnet(3, read.Bytes(), {.startChannel = 200, .universeSize = 512, .bytesPerPixel = 4});
+  int pictures = 0;
+  for (const DecodedPicture& p : ReadPictures(capture.Stop(), artnet, std::cref(read))) {
+    ++pictures;
+    EXPECT_TRUE(p.fault.empty()) << p.fault;
+    EXPECT_EQ(p.picture.frame, Frame{});
+  }
+  EXPECT_GE(pictures, 3);  // at once, then 100 and 200 ms later
+  EXPECT_TRUE(artnet.Faults().empty()) << artnet.Faults().front();
 }
 
 }  // namespace
