@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -97,6 +98,30 @@ std::size_t MostLit(const std::vector<TimedPicture>& pictures) {
   return most;
 }
 
+// A picture that stands goes again 100 and 200 ms after it came, then every
+// 800 ms: checked over the first 1.9 s of each one that stands that long
+// (not the last, whose stand the end of the run cuts short; effect 11 has
+// no tick that draws it again so soon). Empty when so.
+std::string CheckRepeats(const std::vector<TimedPicture>& arrivals) {
+  const double schedule[] = {0, 100, 200, 1000, 1800};
+  for (std::size_t from = 0, to = 0; from < arrivals.size(); from = to) {
+    while (to < arrivals.size() && arrivals[to].frame == arrivals[from].frame) ++to;
+    if (to == arrivals.size() || arrivals[to].t - arrivals[from].t < 1900) continue;
+    std::vector<double> after;
+    for (std::size_t i = from; i < to && arrivals[i].t - arrivals[from].t < 1900; ++i)
+      after.push_back(arrivals[i].t - arrivals[from].t);
+    bool ok = after.size() == std::size(schedule);
+    for (std::size_t i = 0; ok && i < after.size(); ++i) ok = std::abs(after[i] - schedule[i]) <= 60;
+    if (!ok) {
+      std::string times;
+      for (double t : after) times += " " + std::to_string(static_cast<int>(t));
+      return "the picture standing from " + std::to_string(static_cast<int>(arrivals[from].t)) +
+             " ms came at +" + times + " ms";
+    }
+  }
+  return "";
+}
+
 class MatrixLive : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -139,6 +164,11 @@ class MatrixLive : public ::testing::Test {
       const Decoded got = Decode(captures[i]->Stop(), c, read, expected.front().t);
       EXPECT_TRUE(got.faults.empty()) << name << ": " << First(got.faults);
       EXPECT_EQ(ComparePictures(Changes(got.pictures), expected, kToleranceMs), "") << name;
+      std::array<std::uint8_t, 96> whole;
+      whole.fill(0x7F);
+      if (read.Visible() == whole) {
+        EXPECT_EQ(CheckRepeats(got.pictures), "") << name;
+      }
       if (c.lit.maxCurrent > 0) {
         // Some picture must draw more than the limit, or the limit was not tried.
         const std::size_t pixels =
