@@ -111,7 +111,7 @@ std::vector<UniverseSpan> SpreadOverUniverses(std::size_t bytes, const ChannelMa
 // E1.31 data packets: the ACN root layer, the E1.31 framing layer and the
 // DMP layer, every field at its offset; one packet per universe for each
 // picture, universes first..first+n-1 in order, each carrying channels 1 up
-// to the last one its part of the strip uses, zeros before that part.
+// to the last one its share of the strip uses, zeros before that share.
 class E131Decoder {
  public:
   E131Decoder(int firstUniverse, std::size_t bytes, const ChannelMap& map = {});
