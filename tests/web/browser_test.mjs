@@ -51,15 +51,15 @@ function exportPicture(atMs, scale, effect = 0, text = null, show = null) {
   return decodePng(readFileSync(out));
 }
 
-// Every tick of the show pressed at 0 (or of the show file `show`): its time
-// and the labels lit after it.
+// Every tick of the show pressed at 0 (or of the show file `show`): its
+// time, the interval after it and the labels lit after it.
 function showTicks(show = null) {
   const out = join(work, show ? "own.trace" : "show.trace");
   execFileSync(exporter, ["--format", "trace", "-o", out, ...(show ? ["--show", show] : [])]);
   const lines = readFileSync(out, "utf8").trim().split("\n").filter((line) => !line.startsWith("#"));
   return lines.map((line) => {
-    const [, t, , , labels] = line.split(" ");
-    return { t: Number(t), labels: labels === "-" ? [] : labels.split(",").map(Number) };
+    const [, t, , interval, labels] = line.split(" ");
+    return { t: Number(t), interval: Number(interval), labels: labels === "-" ? [] : labels.split(",").map(Number) };
   });
 }
 
@@ -525,18 +525,25 @@ const showQuery = (text) => `show=${encodeURIComponent(text)}`;
 const tipOf = (tab, effect) => tab.evaluate(`document.querySelectorAll("#labels button")[${effect - 1}].title`);
 const reasonText = (tab) => tab.evaluate(`document.getElementById("reason").textContent`);
 
-// Where each item starts in the exporter's show and its effect: the first
-// tick that lights another label (the items here are of different effects).
+// Where each item starts in the exporter's show and its effect (the items
+// here are of different effects, each lighting its own label): when the
+// tick after the last one of the item before falls due. An item of effect 1
+// begins there with its press's picture, its first tick comes after.
 function itemStarts(ticks) {
-  return ticks.filter((t, i) => i === 0 || t.labels.join() !== ticks[i - 1].labels.join())
-    .map((t, i) => ({ t: i === 0 ? 0 : t.t, effect: t.labels[0] }));
+  const starts = [];
+  ticks.forEach((tick, i) => {
+    if (i === 0) starts.push({ t: 0, effect: tick.labels[0] });
+    else if (tick.labels.join() !== ticks[i - 1].labels.join())
+      starts.push({ t: ticks[i - 1].t + ticks[i - 1].interval, effect: tick.labels[0] });
+  });
+  return starts;
 }
 
 // ?show=TEXT&play plays the show file as the exporter does, item after
 // item, with the item's effect highlighted; ?text is ignored beside it.
 // The labels' tooltips say each effect's length in it, or that it has none.
 async function playsAShowFile(browser, ticks, items) {
-  const targets = [1000, 3900, 4100, 5000, 6600, 7000, 9000, 10800, 12000];
+  const targets = [1000, 3900, 5000, 6200, 6600, 7000, 9000, 10800, 12000];
   const tab = await browser.newPage();
   await compareShow(tab, `${pageUrl}?play&text=${encodeURIComponent("Да")}&${showQuery(ownShow)}`,
     targets.map((t) => momentNear(ticks, t)), 1, "?show=&play", [674, 51], ownShowFile);
@@ -556,11 +563,13 @@ async function click(tab, x, y) {
 // The middle of label N of the left column (1 to 10).
 const leftLabel = (effect) => [100, 64 + 24 * (effect - 1) + 10];
 
-// `x` ms into the item that starts at `start` (nudged off its ticks), on
+// `x` ms into `item` (nudged off its ticks), on
 // the page's clock from `since`, the moment the page began it.
 async function expectItemAt(tab, ticks, item, since, x, what) {
   const at = momentNear(ticks, item.t + x).at;
-  await tab.advance(since + at - item.t - await tab.evaluate("performance.now()"));
+  const wait = since + at - item.t - await tab.evaluate("performance.now()");
+  if (!check(wait >= 0, `${what}: ${at - item.t} ms into the item has passed`)) return;
+  if (wait > 0) await tab.advance(wait);
   samePicture(await signAfterFrame(tab), exportPicture(at, 1, 0, null, ownShowFile), `${what}: ${at - item.t} ms into the item`);
   const current = (await tab.evaluate(readLabels)).filter((l) => l.current === "true").map((l) => l.label);
   check(JSON.stringify(current) === JSON.stringify([item.effect]), `${what}: current label ${current}, not ${item.effect}`);
@@ -589,7 +598,7 @@ async function navigatesAShowFile(browser, ticks, items) {
     await expectItemAt(tab, ticks, items[item], since, x, `${keyName} to item ${item + 1}`);
   }
   await click(tab, ...leftLabel(5));
-  await expectItemAt(tab, ticks, items[1], since, 1500, "label 5 while item 2 plays");
+  await expectItemAt(tab, ticks, items[1], since, 2200, "label 5 while item 2 plays");
   await key(tab, "ArrowRight", "ArrowRight", 39);
   since = await tab.evaluate(currentSince(items[2].effect));
   await expectItemAt(tab, ticks, items[2], since, 100, "ArrowRight to item 3");
