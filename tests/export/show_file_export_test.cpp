@@ -49,8 +49,9 @@ TEST_F(ShowFileExport, TheEffectsOneToNineteenWriteTheBuiltInShowByteForByte) {
   const std::string show = Write("all.txt", text);
   for (const std::string& args :
        {std::string("--format trace"), std::string("--format trace --press-at 0,30000,31010"),
-        std::string("--format png --at 50000 --scale 2"), std::string("--format gif"), std::string("--format c"),
-        std::string("--format packed"), std::string("--format packed --press-at 0,12345")}) {
+        std::string("--format png --at 50000 --scale 2"), std::string("--format gif"),
+        std::string("--format c"), std::string("--format packed"),
+        std::string("--format packed --press-at 0,12345")}) {
     const fs::path builtIn = dir_ / "built-in", own = dir_ / "own";
     ASSERT_EQ(Export(args + " -o " + builtIn.string()).status, 0) << args;
     const CommandResult r = Export(args + " --show " + show + " -o " + own.string());
@@ -88,16 +89,17 @@ ExportOptions EffectWith(int effect, const ShowItem& item) {
 // to where the item before ended, is what --show writes for the whole file:
 // its ticks (the trace) and its frames (the GIF, the C header, the packed show).
 TEST_F(ShowFileExport, ItemsAreTheSpansOfEffectAndTextOneAfterTheOther) {
-  for (const char* text : {"9 ОТКРЫТО\n14 \"SALE -50%\"\n12\n16 \"С НОВЫМ\" \"ГОДОМ!\"\n3*2 Добро пожаловать\n",
-                           "1*2 AB\n2\n10 A\n10 B\n11 B\n19 X\n19\n", "19\n18\n", "5\n"}) {
+  for (const char* text :
+       {"9 ОТКРЫТО\n14 \"SALE -50%\"\n12\n16 \"С НОВЫМ\" \"ГОДОМ!\"\n3*2 Добро пожаловать\n",
+        "1*2 AB\n2\n10 A\n10 B\n11 B\n19 X\n19\n", "19\n18\n", "5\n"}) {
     SCOPED_TRACE(text);
     ExportOptions whole;
     whole.show = std::make_shared<const ShowFile>(ParseShowFile(text, "f.txt"));
     const ShowStream show(whole);
     std::vector<std::string> got, expected;
     ASSERT_TRUE(show.Ticks([&](const TickRecord& r) {
-      got.push_back(std::to_string(r.t) + " " + std::to_string(r.step) + " " + std::to_string(r.interval) + " " +
-                    std::to_string(r.labels) + " " + std::string(r.frame->begin(), r.frame->end()));
+      got.push_back(std::to_string(r.t) + " " + std::to_string(r.step) + " " + std::to_string(r.interval) +
+                    " " + std::to_string(r.labels) + " " + std::string(r.frame->begin(), r.frame->end()));
     }));
     std::vector<Change> gotFrames, expectedFrames;
     AddFrames(show.Frames(), 0, gotFrames);
@@ -143,13 +145,15 @@ TEST_F(ShowFileExport, RefusalsAreOneLineWithStatus2AndWriteNothing) {
     std::string args, says;
   };
   for (const Case& c : std::vector<Case>{
-           {"--show " + bad,
-            bad + ":3: effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 and 19)"},
+           {"--show " + bad, bad + ":3: effect 12 shows no words (the effects with words are 1, 3, 9, 10, "
+                                   "11, 14, 15, 16 and 19)"},
            {"--show " + (dir_ / "missing.txt").string(),
             (dir_ / "missing.txt").string() + ": cannot read it: No such file or directory"},
-           {"--show " + (dir_ / "folder").string(), (dir_ / "folder").string() + ": is a folder; give a show file"},
+           {"--show " + (dir_ / "folder").string(),
+            (dir_ / "folder").string() + ": is a folder; give a show file"},
            {"--show " + good + " --text B", "--text: give one of --text, --phrases and --show, once"},
-           {"--phrases " + good + " --show " + good, "--show: give one of --text, --phrases and --show, once"},
+           {"--phrases " + good + " --show " + good,
+            "--show: give one of --text, --phrases and --show, once"},
            {"--show " + good + " --effect 9", "--show plays its own effects; leave out --effect"},
            {"--show", "--show: a value is missing"},
        }) {
