@@ -231,7 +231,7 @@ bool ParseLayoutOption(const std::vector<std::string>& args, std::size_t& i, Pix
     }
     if (layout.offset) throw LiveError("--window: give --offset or --window, not both");
   } else if (name == "--scale") {
-    layout.scale = ParseNumber(name, value(), 1, 64);
+    layout.scale = ParseNumber(name, value(), 1, 16);
   } else if (name == "--order") {
     const std::string v = value();
     std::array<std::uint8_t, 3> order{};
@@ -276,8 +276,8 @@ bool ParseLayoutOption(const std::vector<std::string>& args, std::size_t& i, Pix
   return true;
 }
 
-std::string_view LayoutOptionsHelp() {
-  return R"(  --layout rows|columns pixel order on the controller: row by row (default) or
+constexpr std::string_view kLayoutHelpText =
+    R"(  --layout rows|columns pixel order on the controller: row by row (default) or
                         column by column, starting at the origin
   --serpentine          every other row (or column) runs back, as most matrices
                         are wired
@@ -295,7 +295,6 @@ std::string_view LayoutOptionsHelp() {
   --window left|centre|right
                         where the sign sits across the matrix (default centre);
                         a narrower matrix shows that part of it
-  --scale N             each LED as N x N pixels (default 1)
   --panel WxH           the matrix is made of panels of this size, chained one
                         after the other in rows from the top left, each wired
                         as --layout, --serpentine and --origin say
@@ -317,6 +316,12 @@ std::string_view LayoutOptionsHelp() {
                         E1.31 and Art-Net: channels used in a universe (default
                         510: pixels never split; 512: they run on)
 )";
+
+std::string LayoutOptionsHelp(bool withScale) {
+  std::string help(kLayoutHelpText);
+  if (withScale)
+    help += "  --scale N             each LED as N x N pixels of the matrix (1 to 16, default 1)\n";
+  return help;
 }
 
 }  // namespace runline::live

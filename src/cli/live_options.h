@@ -23,6 +23,7 @@ LiveTarget ParseLiveUrl(std::string_view url);
 bool ParseLayoutOption(const std::vector<std::string>& args, std::size_t& i, PixelLayout& layout);
 
 // The layout options' lines for a program's --help.
-std::string_view LayoutOptionsHelp();
+// `withScale`: with the line of --scale (the exporter has its own).
+std::string LayoutOptionsHelp(bool withScale = true);
 
 }  // namespace runline::live

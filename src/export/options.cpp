@@ -1,6 +1,7 @@
 #include "export/options.h"
 
 #include <charconv>
+#include <utility>
 
 #include "cli/live_options.h"
 
@@ -62,7 +63,9 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   // The options that write a file, and those of --live, as given first.
   std::optional<std::string> fileOption, liveOption;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (TakeSharedOption(args, i, "--live", o)) {
+    // --scale is the exporter's own: pixels per LED of a picture, or with
+    // --live of the controller's matrix.
+    if (SplitOption(args[i]).name != "--scale" && TakeSharedOption(args, i, "--live", o)) {
       if (!liveOption) liveOption = o.layoutOption;  // the first layout option, if that was one
       continue;
     }
@@ -114,8 +117,7 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
       throw UsageError("unknown option " + Quoted(args[i]) + " (see --help)");
     }
     if (name == "--help" || name == "--version") option.NoValue();
-    for (const char* file :
-         {"--format", "--at", "--from", "--to", "--scale", "--packed-version", "-o", "--output"}) {
+    for (const char* file : {"--format", "--at", "--from", "--to", "--packed-version", "-o", "--output"}) {
       if (name == file && !fileOption) fileOption = name;
     }
   }
@@ -126,7 +128,10 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   if (o.live && o.effects && pressesGiven) {
     throw UsageError("--effect plays the show pressed once at 0; leave out --press-at");
   }
-  if (o.live) return o;
+  if (o.live) {
+    o.layout.scale = std::exchange(o.scale, 1);
+    return o;
+  }
   const FormatTraits& format = TraitsOf(o.format);
   const std::string formatName = "--format " + std::string(format.name);
   auto onlyFor = [&](bool given, bool FormatTraits::*takes, const char* option) {
@@ -181,7 +186,8 @@ Options:
                         reaches the end); png: --at counts from effect N's
                         moment (default 0). Not with --press-at, --from or --to
 )" + std::string(WordsHelp()) +
-         R"(  --scale N             png, gif: enlarge every pixel to N x N (1 to 16; default 1)
+         R"(  --scale N             png, gif: enlarge every pixel to N x N (1 to 16; default 1);
+                        with --live, each LED as N x N pixels of the matrix
   --packed-version N    packed: the format's version, 2 (the default, smaller) or
                         1 (for players made before version 2)
   --from MS             gif: the first moment (default 0)
@@ -207,7 +213,7 @@ On a network LED controller:
                         kept in $XDG_CONFIG_HOME/runline (~/.config/runline)
   --loop                start again after the last picture has stood 2 s, until
                         Ctrl+C
-)" + std::string(live::LayoutOptionsHelp()) +
+)" + live::LayoutOptionsHelp(false) +
          R"(
 Examples:
   runline-export --press-at 0,30000 -o show.trace

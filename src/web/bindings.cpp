@@ -14,6 +14,11 @@ runline::WebHost& Page() {
   static runline::WebHost host;
   return host;
 }
+
+std::string& ShowText() {
+  static std::string text;
+  return text;
+}
 }  // namespace
 
 extern "C" {
@@ -55,7 +60,25 @@ EMSCRIPTEN_KEEPALIVE const char* rl_use_text(int start, double nowMs) {
   return refusal.c_str();
 }
 
-// Label N's tooltip for the words on the sign, "Эффект 7 · 5,4 с", UTF-8 ending in a NUL.
+// Where the page writes a show file's text (UTF-8, `bytes` long) for
+// rl_use_show. The page grows it to the text: a show file is longer than
+// the words' buffer would take.
+EMSCRIPTEN_KEEPALIVE char* rl_show_buffer(int bytes) {
+  ShowText().resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
+  return ShowText().data();
+}
+
+// The show file in the show buffer plays in place of the built-in show;
+// start != 0: from its first item at once. "" when taken, else the one-line
+// reason (UTF-8, ending in a NUL).
+EMSCRIPTEN_KEEPALIVE const char* rl_use_show(int start, double nowMs) {
+  static std::string refusal;
+  refusal = Page().UseShow(ShowText(), nowMs, start != 0);
+  return refusal.c_str();
+}
+
+// Label N's tooltip for the words on the sign, "Эффект 7 · 5,4 с" (or, with a
+// show file, why the label plays nothing), UTF-8 ending in a NUL.
 EMSCRIPTEN_KEEPALIVE const char* rl_effect_tip(int effect) {
   static std::string tip;
   tip = Page().player().Tip(effect);

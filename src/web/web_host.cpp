@@ -1,6 +1,9 @@
 #include "web/web_host.h"
 
+#include <utility>
+
 #include "app/phrases.h"
+#include "app/show_file.h"
 #include "matrix/matrix.h"
 
 namespace runline {
@@ -21,6 +24,19 @@ std::string WebHost::UseText(std::string_view utf8, double nowMs, bool start) {
   } catch (const MessageError& e) {
     return e.what();
   }
+  if (start) player_.Press(At(nowMs));
+  return {};
+}
+
+std::string WebHost::UseShow(std::string_view utf8, double nowMs, bool start) {
+  std::shared_ptr<const ShowFile> file;
+  try {
+    // The page has no file: its errors name the query's part instead.
+    file = std::make_shared<const ShowFile>(ParseShowFile(utf8, "show"));
+  } catch (const ShowFileError& e) {
+    return e.what();
+  }
+  player_.UseShowFile(std::move(file), At(nowMs));
   if (start) player_.Press(At(nowMs));
   return {};
 }

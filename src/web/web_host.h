@@ -31,6 +31,10 @@ class WebHost {
   // A person's words (UTF-8): "" when the sign takes them (with `start`, the
   // show starts anew with them), else the reason it cannot, in one line.
   std::string UseText(std::string_view utf8, double nowMs, bool start);
+  // A show file's text (UTF-8) in place of the built-in show: "" when taken
+  // (with `start`, it plays from its first item), else the one-line reason,
+  // "show:LINE: what is wrong", and the sign keeps the show it had.
+  std::string UseShow(std::string_view utf8, double nowMs, bool start);
   // The page's timer went off at `nowMs`: runs the tick that is due, if any.
   // False when it woke too early (it then waits for NextWakeMs()).
   bool Fire(double nowMs) { return player_.Fire(At(nowMs)); }

@@ -204,7 +204,8 @@ class ArgGenerator {
     if (name == "--live") {
       value = Of<std::string>({"ddp://127.0.0.1", "ddp://[::1]:4048", "e131://127.0.0.1?universe=63996",
                                "e131://127.0.0.1?universe=63997", "e131://multicast?universe=0", "ddp://",
-                               "e131://x:65536", "artnet://127.0.0.1", Junk()});
+                               "e131://x:65536", "artnet://127.0.0.1", "artnet://127.0.0.1?universe=32767",
+                               "sacn://127.0.0.1", Junk()});
     } else if (name == "--rows" || name == "--brightness") {
       value = Of<std::string>({"7", "8", "0", "100", "101", "-1", Number()});
     } else if (name == "--layout" || name == "--origin" || name == "--color") {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "export/options.h"
+#include "live/protocols.h"
 
 namespace runline {
 
@@ -26,8 +27,12 @@ inline std::string Broken(const ExportOptions& o) {
   if (o.live) {
     if (o.output || o.at || o.from || o.to || o.scale != 1 || o.packedVersion)
       return "--live with the options of a file";
-    if (o.live->port == 0 || o.live->firstUniverse < 1 || o.live->firstUniverse > live::kMaxUniverse)
+    // E1.31 numbers universes from 1, Art-Net port-addresses from 0 to 32767.
+    const bool artnet = o.live->protocol && o.live->protocol->scheme == "artnet";
+    if (o.live->port == 0 || o.live->firstUniverse < (artnet ? 0 : 1) ||
+        o.live->firstUniverse > (artnet ? 32767 : live::kMaxUniverse))
       return "--live: a port or universe out of range";
+    if (l.scale < 1 || l.scale > 16) return "--live: scale " + std::to_string(l.scale);
     if (o.effects && p.size() != 1) return "--effect with presses";
     return "";
   }

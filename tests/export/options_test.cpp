@@ -34,6 +34,11 @@ TEST(ExportArgs, ReadsThePictureOptions) {
   EXPECT_EQ(gif.from, 100);
   EXPECT_EQ(gif.to, 100);
   EXPECT_FALSE(ParseExportArgs({"--format", "c"}).output) << "text formats may go to standard output";
+  // With --live, --scale is the size of an LED on the controller's matrix.
+  const ExportOptions live =
+      ParseExportArgs({"--live", "ddp://127.0.0.1", "--matrix", "64x32", "--scale", "2"});
+  EXPECT_EQ(live.layout.scale, 2);
+  EXPECT_EQ(live.scale, 1);
 }
 
 TEST(ExportArgs, RefusesUnknownOptionsFormatsAndMissingValues) {

@@ -5,7 +5,7 @@
 //
 //   node tests/web/browser_test.mjs build-web/runline.html build/runline-export
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -39,24 +39,27 @@ function check(ok, what) {
 
 // --- the show as the exporter plays it -------------------------------------
 
-// The sign `atMs` after the press, or after effect N's moment.
-function exportPicture(atMs, scale, effect = 0, text = null) {
-  const out = join(work, `at-${atMs}-x${scale}-e${effect}${text ? "-words" : ""}.png`);
+// The sign `atMs` after the press, or after effect N's moment; with `show`,
+// a show file's path, the sign of that show.
+function exportPicture(atMs, scale, effect = 0, text = null, show = null) {
+  const out = join(work, `at-${atMs}-x${scale}-e${effect}${text ? "-words" : ""}${show ? "-show" : ""}.png`);
   const args = ["--format", "png", "--at", String(atMs), "--scale", String(scale), "-o", out];
   if (effect) args.push("--effect", String(effect));
   if (text !== null) args.push("--text", text);
+  if (show !== null) args.push("--show", show);
   execFileSync(exporter, args);
   return decodePng(readFileSync(out));
 }
 
-// Every tick of the show pressed at 0: its time and the labels lit after it.
-function showTicks() {
-  const out = join(work, "show.trace");
-  execFileSync(exporter, ["--format", "trace", "-o", out]);
+// Every tick of the show pressed at 0 (or of the show file `show`): its
+// time, the interval after it and the labels lit after it.
+function showTicks(show = null) {
+  const out = join(work, show ? "own.trace" : "show.trace");
+  execFileSync(exporter, ["--format", "trace", "-o", out, ...(show ? ["--show", show] : [])]);
   const lines = readFileSync(out, "utf8").trim().split("\n").filter((line) => !line.startsWith("#"));
   return lines.map((line) => {
-    const [, t, , , labels] = line.split(" ");
-    return { t: Number(t), labels: labels === "-" ? [] : labels.split(",").map(Number) };
+    const [, t, , interval, labels] = line.split(" ");
+    return { t: Number(t), interval: Number(interval), labels: labels === "-" ? [] : labels.split(",").map(Number) };
   });
 }
 
@@ -147,15 +150,15 @@ async function loadPressed(tab, url, what) {
 }
 
 // Plays the page from ?play on virtual time and compares it with the show
-// at each of `moments` (ascending, ms after the press).
-async function compareShow(tab, url, moments, scale, what, signSize = [674, 51]) {
+// (or the show file `show`) at each of `moments` (ascending, ms after the press).
+async function compareShow(tab, url, moments, scale, what, signSize = [674, 51], show = null) {
   let { pressedAt, now } = await loadPressed(tab, url, what);
   if (pressedAt === null) return;
   for (const m of moments) {
     await tab.advance(pressedAt + m.at - now);
     now = await tab.evaluate("performance.now()");
     const picture = await signAfterFrame(tab, ...signSize);
-    samePicture(picture, exportPicture(m.at, scale), `${what}, ${m.at} ms after the press`);
+    samePicture(picture, exportPicture(m.at, scale, 0, null, show), `${what}, ${m.at} ms after the press`);
     const labels = await tab.evaluate(readLabels);
     const lit = highlighted(labels);
     check(JSON.stringify(lit) === JSON.stringify(m.labels),
@@ -513,6 +516,115 @@ async function keyboard(browser, ticks) {
   await tab.close();
 }
 
+// --- a show file of the reader's own in the address ---------------------------
+
+const ownShow = "2\n11 OK\n1 AB\n9 Пока\n";
+const ownShowFile = join(work, "own.show");
+writeFileSync(ownShowFile, ownShow);
+const showQuery = (text) => `show=${encodeURIComponent(text)}`;
+const tipOf = (tab, effect) => tab.evaluate(`document.querySelectorAll("#labels button")[${effect - 1}].title`);
+const reasonText = (tab) => tab.evaluate(`document.getElementById("reason").textContent`);
+
+// Where each item starts in the exporter's show and its effect (the items
+// here are of different effects, each lighting its own label): when the
+// tick after the last one of the item before falls due. An item of effect 1
+// begins there with its press's picture, its first tick comes after.
+function itemStarts(ticks) {
+  const starts = [];
+  ticks.forEach((tick, i) => {
+    if (i === 0) starts.push({ t: 0, effect: tick.labels[0] });
+    else if (tick.labels.join() !== ticks[i - 1].labels.join())
+      starts.push({ t: ticks[i - 1].t + ticks[i - 1].interval, effect: tick.labels[0] });
+  });
+  return starts;
+}
+
+// ?show=TEXT&play plays the show file as the exporter does, item after
+// item, with the item's effect highlighted; ?text is ignored beside it.
+// The labels' tooltips say each effect's length in it, or that it has none.
+async function playsAShowFile(browser, ticks, items) {
+  const targets = [1000, 3900, 5000, 6200, 6600, 7000, 9000, 10800, 12000];
+  const tab = await browser.newPage();
+  await compareShow(tab, `${pageUrl}?play&text=${encodeURIComponent("Да")}&${showQuery(ownShow)}`,
+    targets.map((t) => momentNear(ticks, t)), 1, "?show=&play", [674, 51], ownShowFile);
+  check(await reasonText(tab) === "", "a show taken leaves no reason beside the field");
+  check(await tipOf(tab, 5) === "Эффект 5 · нет в этом показе", `label 5's tooltip: ${await tipOf(tab, 5)}`);
+  const length11 = ((items[2].t - items[1].t) / 1000).toFixed(1).replace(".", ",");
+  check(await tipOf(tab, 11) === `Эффект 11 · ${length11} с`, `label 11's tooltip: ${await tipOf(tab, 11)}`);
+  noErrors(tab, "a show file");
+  await tab.close();
+}
+
+async function click(tab, x, y) {
+  for (const type of ["mousePressed", "mouseReleased"]) {
+    await tab.send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
+  }
+}
+// The middle of label N of the left column (1 to 10).
+const leftLabel = (effect) => [100, 64 + 24 * (effect - 1) + 10];
+
+// `x` ms into `item` (nudged off its ticks), on
+// the page's clock from `since`, the moment the page began it.
+async function expectItemAt(tab, ticks, item, since, x, what) {
+  const at = momentNear(ticks, item.t + x).at;
+  const wait = since + at - item.t - await tab.evaluate("performance.now()");
+  if (!check(wait >= 0, `${what}: ${at - item.t} ms into the item has passed`)) return;
+  if (wait > 0) await tab.advance(wait);
+  samePicture(await signAfterFrame(tab), exportPicture(at, 1, 0, null, ownShowFile), `${what}: ${at - item.t} ms into the item`);
+  const current = (await tab.evaluate(readLabels)).filter((l) => l.current === "true").map((l) => l.label);
+  check(JSON.stringify(current) === JSON.stringify([item.effect]), `${what}: current label ${current}, not ${item.effect}`);
+}
+
+// A label plays the show file's first item of its effect, -> and <- the
+// next and the previous item; a label of an effect the show lacks does
+// nothing, before the press and while it plays. The words of the field
+// then leave the show for the built-in one.
+async function navigatesAShowFile(browser, ticks, items) {
+  const tab = await browser.newPage();
+  await tab.addInitScript(recordCurrent);
+  await loadReady(tab, `${pageUrl}?${showQuery(ownShow)}`);
+  await click(tab, ...leftLabel(5));
+  await tab.advance(1000);
+  check(await tab.evaluate("window.__current.length") === 0, "label 5, not in the show, played something");
+  check((await signAfterFrame(tab)).rgb.every((v) => v === 0), "the sign stays black after label 5");
+
+  await click(tab, ...leftLabel(9));
+  let since = await tab.evaluate(currentSince(9));
+  if (!check(since !== null, "label 9 did not play the show's item of effect 9")) return;
+  await expectItemAt(tab, ticks, items[3], since, 1000, "label 9");
+  for (const [keyName, keyCode, item, x] of [["ArrowLeft", 37, 2, 120], ["ArrowLeft", 37, 1, 700]]) {
+    await key(tab, keyName, keyName, keyCode);
+    since = await tab.evaluate(currentSince(items[item].effect));
+    await expectItemAt(tab, ticks, items[item], since, x, `${keyName} to item ${item + 1}`);
+  }
+  await click(tab, ...leftLabel(5));
+  await expectItemAt(tab, ticks, items[1], since, 2200, "label 5 while item 2 plays");
+  await key(tab, "ArrowRight", "ArrowRight", 39);
+  since = await tab.evaluate(currentSince(items[2].effect));
+  await expectItemAt(tab, ticks, items[2], since, 100, "ArrowRight to item 3");
+
+  await tab.evaluate(`document.getElementById("text").value = "Да"; document.getElementById("words").requestSubmit()`);
+  check(/^Эффект 5 · [0-9]+,[0-9] с$/.test(await tipOf(tab, 5)), `the words left the show: label 5's tooltip ${await tipOf(tab, 5)}`);
+  check(!new URLSearchParams(await tab.evaluate("location.search")).has("show") || pageUrl.startsWith("file:"),
+    "the address keeps a show the words left");
+  noErrors(tab, "a show file's navigation");
+  await tab.close();
+}
+
+// A show file the core refuses: its one line stands where a refusal of the
+// words does, and the page plays the built-in show.
+async function refusesABadShowFile(browser, ticks) {
+  const tab = await browser.newPage();
+  await compareShow(tab, `${pageUrl}?play&${showQuery("# shop\n2\n12 X\n")}`,
+    [momentNear(ticks, 1500), momentNear(ticks, 4500)], 1, "a refused show");
+  const why = await reasonText(tab);
+  check(why === "show:3: effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 and 19)",
+    `the reason beside the field: ${why}`);
+  check(/^Эффект 5 · [0-9]+,[0-9] с$/.test(await tipOf(tab, 5)), `label 5's tooltip: ${await tipOf(tab, 5)}`);
+  noErrors(tab, "a refused show");
+  await tab.close();
+}
+
 const browser = await Chromium.launch();
 try {
   const ticks = showTicks();
@@ -524,6 +636,13 @@ try {
   await exactWhereTheWindowFits(browser);
   await sharpAtAnyScale(ticks);
   await fromAStaticServer(browser, ticks);
+  const ownTicks = showTicks(ownShowFile);
+  const items = itemStarts(ownTicks);
+  if (check(JSON.stringify(items.map((i) => i.effect)) === "[2,11,1,9]", `the show's items: ${JSON.stringify(items)}`)) {
+    await playsAShowFile(browser, ownTicks, items);
+    await navigatesAShowFile(browser, ownTicks, items);
+  }
+  await refusesABadShowFile(browser, ticks);
 } catch (e) {
   ++failures;
   console.error(`FAIL: ${e.stack || e}`);

@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "app/moments.h"
+#include "app/show_file.h"
 #include "matrix/canvas.h"
 #include "matrix/matrix.h"
 #include "support/show_trace.h"
@@ -259,6 +262,80 @@ TEST(WebHost, AtAFractionalScaleEveryLedIsOneSharpBlockOfDevicePixels) {
       for (int x = 0; x < w; ++x)
         ASSERT_EQ(clBlack, PixelOf(dark, x, y)) << w << " x " << h << " at " << x << "," << y;
   }
+}
+
+// The page's own show, taken: it waits for "Пуск" (or starts at once), its
+// items follow one another at the lengths the core gave them, and only its
+// effects play from a label.
+TEST(WebHost, AShowTakenPlaysItsItemsOneAfterTheOther) {
+  const char* text = "2\n11 OK\n1 AB\n9 Пока\n";
+  const ShowFile file = ParseShowFile(text, "show");
+  for (const bool start : {false, true}) {
+    WebHost page;
+    ASSERT_EQ("", page.UseShow(text, 500, start));
+    ASSERT_NE(nullptr, page.player().UsedShowFile());
+    EXPECT_EQ("Эффект 5 · нет в этом показе", page.player().Tip(5));
+    if (!start) {
+      EXPECT_FALSE(page.NextWakeMs()) << "the show waits for the press";
+      page.PlayEffect(5, 600);
+      EXPECT_FALSE(page.NextWakeMs()) << "an effect the show lacks plays nothing";
+      page.Press(1000);
+    }
+    const double pressed = start ? 500 : 1000;
+    // Where each item starts, ms after the press, and its effect.
+    std::vector<std::pair<double, int>> expected, played;
+    double at = 0;
+    for (const ShowItem& item : file.items) {
+      expected.emplace_back(at, item.effect);
+      at += static_cast<double>(item.count * item.run.lengthMs);
+    }
+    int item = page.player().CurrentItem();
+    played.emplace_back(0, page.player().CurrentLabel());
+    while (auto wake = page.NextWakeMs()) {
+      if (*wake - pressed > at) break;
+      page.Fire(*wake);
+      if (page.player().CurrentItem() == item) continue;
+      item = page.player().CurrentItem();
+      played.emplace_back(*wake - pressed, page.player().CurrentLabel());
+    }
+    EXPECT_EQ(expected, played) << (start ? "started at once" : "pressed");
+  }
+}
+
+TEST(WebHost, ARefusedShowSaysWhyInOneLineAndTheSignKeepsItsShow) {
+  struct Case {
+    const char* text;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"# shop\n2\n12 X\n",
+       "show:3: effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 and 19)"},
+      {"20\n", "show:1: there is no effect 20: the effects are 1 to 19"},
+      {"# only a comment\n\n",
+       "show: no items; a show file lists 1 to 256 effects, one per line (\"9 ОТКРЫТО\")"},
+  };
+  for (const Case& c : cases) {
+    // On the built-in show: it stays, and "start" presses nothing.
+    WebHost page;
+    EXPECT_EQ(c.why, page.UseShow(c.text, 0, true)) << c.text;
+    EXPECT_EQ(nullptr, page.player().UsedShowFile()) << c.text;
+    EXPECT_FALSE(page.NextWakeMs()) << c.text;
+    EXPECT_EQ(EffectTip(5), page.player().Tip(5)) << c.text;
+    // On a show of the page's own, under way: it goes on as it was.
+    ASSERT_EQ("", page.UseShow("9 A\n", 0, true));
+    const ShowFile* before = page.player().UsedShowFile();
+    page.Fire(*page.NextWakeMs());
+    const auto step = page.show().Step;
+    EXPECT_EQ(c.why, page.UseShow(c.text, 100, true)) << c.text;
+    EXPECT_EQ(before, page.player().UsedShowFile()) << c.text;
+    EXPECT_EQ(step, page.show().Step) << c.text;
+  }
+  // The words in the field leave the page's show for the built-in one.
+  WebHost page;
+  ASSERT_EQ("", page.UseShow("9 A\n", 0, true));
+  ASSERT_EQ("", page.UseText("Да", 50, true));
+  EXPECT_EQ(nullptr, page.player().UsedShowFile());
+  EXPECT_EQ(1, page.player().CurrentLabel());
 }
 
 TEST(WebHost, AnErrorInAHandlerIsShownAndTheShowGoesOn) {
