@@ -125,15 +125,24 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
+std::string_view TakeLine(std::string_view& text) {
+  const std::size_t end = text.find('\n');
+  std::string_view line = text.substr(0, end);
+  text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
 ShowPhrases PhrasesOfFile(std::string_view text, std::string_view fileName) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
+  text = WithoutByteOrderMark(text);
   ShowPhrases phrases = BuiltInPhrases();
   std::size_t line = 0;
   while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view content = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    const std::string_view content = TakeLine(text);
     ++line;
     if (line > kPhraseSlots) {
       if (content.empty() && text.find_first_not_of("\r\n") == std::string_view::npos) break;

@@ -37,6 +37,11 @@ ShowPhrases PhrasesOfUnfolding(std::string_view first, std::string_view second);
 // True when the bytes are well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 
+// A text file as people write it, read line by line: a byte-order mark at
+// its start is dropped, and each line comes without its "\n" or "\r\n".
+std::string_view WithoutByteOrderMark(std::string_view text);
+std::string_view TakeLine(std::string_view& text);
+
 // A phrases file: one line per phrase in the order of PhraseSlot; an empty
 // line (or a missing one at the end) keeps the built-in phrase. Errors name
 // the file and the line: "words.txt:3: ...".

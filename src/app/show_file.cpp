@@ -150,15 +150,12 @@ ShowFile ParseShowFile(std::string_view text, std::string_view fileName) {
   const std::string name(fileName);
   if (text.size() > kShowFileMaxBytes)
     throw ShowFileError(name + ": larger than 64 KB; a show file lists at most 256 short lines");
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
+  text = WithoutByteOrderMark(text);
   ShowFile file;
   std::int64_t total = 0;
   int line = 0;
   while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view content = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    std::string_view content = TakeLine(text);
     ++line;
     const LineReader reader(name, line);
     if (!IsUtf8(content)) reader.Fail("not UTF-8 text; a show file is UTF-8");

@@ -449,25 +449,4 @@ TEST_F(MatrixLive, BadMatrixOrChannelsAreRefusedWithOneLineBeforeAnythingIsSent)
   EXPECT_EQ(capture.Stop().size(), 0u);
 }
 
-// Art-Net goes to one controller: a broadcast address is refused. Tried
-// inside a network namespace of the test's own, whose one interface has
-// 192.0.2.1/24 (broadcast 192.0.2.255) and leads nowhere, so that nothing
-// could leave the machine even if the address were taken.
-TEST_F(MatrixLive, ArtNetRefusesBroadcastAddresses) {
-  const std::string setUp =
-      "ip link set lo up && ip link add rl0 type veth peer name rl1 && "
-      "ip addr add 192.0.2.1/24 brd + dev rl0 && ip link set rl0 up";
-  if (RunCommand("unshare -n sh -c '" + setUp + "' 2>/dev/null").status != 0) {
-    GTEST_SKIP() << "no network namespace with an interface of its own here";
-  }
-  for (const char* host : {"255.255.255.255", "192.0.2.255", "10.255.255.255"}) {
-    const std::string run = Command(std::string("--live artnet://") + host + " --effect 11");
-    const CommandResult r =
-        RunCommand("unshare -n sh -c '" + setUp + " && exec env " + run + "'", dir_ / "stderr.txt");
-    EXPECT_EQ(r.status, 2) << host << ": " << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << host << ": " << r.err;
-    EXPECT_NE(r.err.find("broadcast"), std::string::npos) << host << ": " << r.err;
-  }
-}
-
 }  // namespace

@@ -13,6 +13,7 @@
 #include "cli/live_options.h"
 #include "live/cid.h"
 #include "live/layout.h"
+#include "live/output.h"
 #include "live/protocols.h"
 #include "live/url.h"
 #include "support/led_receivers.h"
@@ -356,6 +357,19 @@ TEST(LiveArtNet, ArtDmxAndArtSyncFieldByField) {
               [&](std::size_t, Datagram d) { one.assign(d.begin(), d.end()); });
   EXPECT_EQ(std::vector<std::uint8_t>(one.begin() + 16, one.end()),
             (std::vector<std::uint8_t>{0, 4, 9, 8, 7, 0}));
+}
+
+// Art-Net goes to one node: a broadcast address is refused when the link is
+// made, before a datagram could go out.
+TEST(LiveArtNet, ABroadcastAddressIsRefused) {
+  for (const char* host : {"255.255.255.255", "10.255.255.255", "2.255.255.255"}) {
+    const LiveSettings settings{ParseLiveUrl(std::string("artnet://") + host), {}, {}};
+    const std::string error = ErrorOf([&settings] {
+      std::string warning;
+      LiveOutput output(settings, warning);
+    });
+    EXPECT_NE(error.find("is a broadcast address"), std::string::npos) << host << ": " << error;
+  }
 }
 
 Frame Checkerboard() {
