@@ -18,8 +18,8 @@
 #include <sstream>
 #include <string>
 
-#include "export/firmware_frames.h"
-#include "export/packed.h"
+#include "encode/firmware_frames.h"
+#include "encode/packed.h"
 
 namespace {
 

@@ -57,6 +57,10 @@ EffectRange ParseEffectRange(std::string_view text) {
   return range;
 }
 
+ShowRequest RequestOf(const ExportOptions& o) {
+  return {o.presses, o.phrases ? &*o.phrases : nullptr, o.show, o.effects};
+}
+
 ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   ExportOptions o;
   bool pressesGiven = false;
