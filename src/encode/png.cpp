@@ -1,12 +1,10 @@
 #include "encode/png.h"
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
-#include "encode/byte_sink.h"
+#include "encode/deflate.h"
 #include "encode/sign_pixels.h"
 #include "matrix/matrix.h"
 
@@ -22,8 +20,7 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
   PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
   const std::string body = std::string(type, 4) + data;
   out += body;
-  PutBigEndian(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                                                     static_cast<uInt>(body.size()))));
+  PutBigEndian(out, Crc32(body));
 }
 
 }  // namespace
@@ -40,14 +37,7 @@ std::string EncodePng(const Frame& frame, int scale) {
     const std::uint8_t* row = picture.data() + static_cast<std::size_t>(y / scale) * kImageWidth;
     for (std::uint32_t x = 0; x < w; ++x) raw += static_cast<char>(row[x / scale]);
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packedSize, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                Z_BEST_COMPRESSION) != Z_OK) {
-    throw std::runtime_error("PNG encoder: compression failed");
-  }
-  packed.resize(packedSize);
+  const std::string packed = ZlibStream(raw);
 
   std::string header;
   PutBigEndian(header, w);
