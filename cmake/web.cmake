@@ -4,16 +4,19 @@
 set(runline_web_exports
   _rl_press _rl_fire _rl_next_wake _rl_paint _rl_label_version _rl_label_look _rl_current_label
   _rl_error_count _rl_last_error _rl_play_effect _rl_step_effect _rl_toggle_pause _rl_paused _rl_caption
-  _rl_text_buffer _rl_text_buffer_size _rl_use_text _rl_effect_tip _rl_show_buffer _rl_use_show)
+  _rl_text_buffer _rl_text_buffer_size _rl_use_text _rl_effect_tip _rl_show_buffer _rl_use_show
+  _rle_input _rle_use _rle_gif _rle_board_header _rle_picture _rle_png _rle_output _rle_output_size _rle_failure)
 list(JOIN runline_web_exports "," runline_web_exports)
 
-add_executable(runline_web src/web/bindings.cpp)
-target_link_libraries(runline_web PRIVATE runline_web_host)
+add_executable(runline_web src/web/bindings.cpp src/web/encoder_bindings.cpp)
+target_link_libraries(runline_web PRIVATE runline_web_host runline_web_downloads)
 runline_warnings(runline_web)
 target_link_options(runline_web PRIVATE
-  -sMODULARIZE=1 -sEXPORT_NAME=RunlineModule -sENVIRONMENT=web
-  -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=65536 -sINITIAL_MEMORY=1048576
+  -sMODULARIZE=1 -sEXPORT_NAME=RunlineModule -sENVIRONMENT=web,worker
+  -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=65536 -sINITIAL_MEMORY=1048576 -sMALLOC=emmalloc
+  --js-library ${PROJECT_SOURCE_DIR}/src/web/downloads_library.js
   "-sEXPORTED_FUNCTIONS=[${runline_web_exports}]")
+set_target_properties(runline_web PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/web/downloads_library.js)
 
 # The window's texts and layout come from the core's table: a small program
 # of the core, run under node at build time, writes them into the template.

@@ -42,14 +42,14 @@ void Player::Press(Clock::time_point now) {
 void Player::PlayEffect(int effect, Clock::time_point now) {
   if (effect < 1 || effect > kLabelCount) return;
   if (file_) {
-    JumpToItem(file_->FirstItemOf(effect), now);
+    PlayItem(file_->FirstItemOf(effect), now);
     return;
   }
   PlayFrom(SnapshotOfEffect(effect, &phrases_), now);
   current_ = effect;
 }
 
-void Player::JumpToItem(int item, Clock::time_point now) {
+void Player::PlayItem(int item, Clock::time_point now) {
   if (!cursor_ || item < 0 || static_cast<std::size_t>(item) >= file_->items.size()) return;
   EndPause(now);
   InHandler handler(handlerAt_, now);
@@ -105,7 +105,7 @@ bool Player::Over() const { return cursor_ ? cursor_->Over() : show_.Step > kLas
 
 void Player::NextEffect(Clock::time_point now) {
   if (cursor_) {
-    JumpToItem(CurrentItem() + 1, now);
+    PlayItem(CurrentItem() + 1, now);
     return;
   }
   const int next = CurrentEffect() + 1;
@@ -114,7 +114,7 @@ void Player::NextEffect(Clock::time_point now) {
 
 void Player::PreviousEffect(Clock::time_point now) {
   if (cursor_) {
-    if (CurrentItem() >= 1) JumpToItem(CurrentItem() - 1, now);
+    if (CurrentItem() >= 1) PlayItem(CurrentItem() - 1, now);
     return;
   }
   const int previous = CurrentEffect() - 1;

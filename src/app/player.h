@@ -49,6 +49,9 @@ class Player final : private Host {
   // item); nothing past either end. Before any press, the next is the first.
   void NextEffect(Clock::time_point now);
   void PreviousEffect(Clock::time_point now);
+  // The show file's item `item` (from 0) from its start; nothing without a
+  // show file or past its end.
+  void PlayItem(int item, Clock::time_point now);
   // P or Pause: nothing ticks until the next toggle, then the tick that was
   // due comes after what was left of its interval. Nothing to pause before
   // the first press.
@@ -110,7 +113,6 @@ class Player final : private Host {
 
  private:
   void EndPause(Clock::time_point now);
-  void JumpToItem(int item, Clock::time_point now);
   Clock::time_point HandlerTime() const;
 
   void RestartTimer(std::uint32_t intervalMs) override;

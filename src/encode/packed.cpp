@@ -4,7 +4,6 @@
 #include "encode/packed.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -98,8 +97,9 @@ std::string EncodePacked(const ShowTimeline& timeline, int version) {
 }
 
 std::string PackedCHeader(const std::string& packed) {
+  // Formatted by hand: printf's machinery would grow the web page, which
+  // writes this header too, by a tenth.
   std::string out;
-  char buf[96];
   out += "/* The running-line show for a 96 x 7 LED sign, packed by runline-export.\n";
   out += " * Play it with firmware/src/runline_player.c; the format is in docs/packed-format.md. */\n";
   out += "#ifndef RUNLINE_SHOW_H\n#define RUNLINE_SHOW_H\n\n#include <stdint.h>\n\n";
@@ -107,13 +107,15 @@ std::string PackedCHeader(const std::string& packed) {
   out +=
       "#ifndef RUNLINE_PROGMEM\n#ifdef __AVR__\n#include <avr/pgmspace.h>\n#define RUNLINE_PROGMEM PROGMEM\n";
   out += "#else\n#define RUNLINE_PROGMEM\n#endif\n#endif\n\n";
-  std::snprintf(buf, sizeof buf, "#define RUNLINE_SHOW_SIZE %zuu\n\n", packed.size());
-  out += buf;
+  out += "#define RUNLINE_SHOW_SIZE " + std::to_string(packed.size()) + "u\n\n";
   out += "static const uint8_t runline_show[RUNLINE_SHOW_SIZE] RUNLINE_PROGMEM = {\n";
   for (std::size_t i = 0; i < packed.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%s0x%02x%s", i % 16 == 0 ? "  " : "",
-                  static_cast<unsigned char>(packed[i]), i + 1 < packed.size() ? "," : "");
-    out += buf;
+    const auto byte = static_cast<unsigned char>(packed[i]);
+    if (i % 16 == 0) out += "  ";
+    out += "0x";
+    out += "0123456789abcdef"[byte >> 4];
+    out += "0123456789abcdef"[byte & 15];
+    if (i + 1 < packed.size()) out += ',';
     if (i % 16 == 15 || i + 1 == packed.size()) out += '\n';
   }
   out += "};\n\n#endif /* RUNLINE_SHOW_H */\n";

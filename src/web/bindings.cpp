@@ -5,7 +5,9 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "web/web_host.h"
 
@@ -18,6 +20,24 @@ runline::WebHost& Page() {
 std::string& ShowText() {
   static std::string text;
   return text;
+}
+
+// The show editor's items, as the page last handed them over or as a show
+// file read them.
+std::vector<runline::EditedItem>& Edited() {
+  static std::vector<runline::EditedItem> items;
+  return items;
+}
+
+int& RefusedItem() {
+  static int item = -1;
+  return item;
+}
+
+const char* Kept(std::string text) {
+  static std::string kept;
+  kept = std::move(text);
+  return kept.c_str();
 }
 }  // namespace
 
@@ -75,6 +95,59 @@ EMSCRIPTEN_KEEPALIVE const char* rl_use_show(int start, double nowMs) {
   static std::string refusal;
   refusal = Page().UseShow(ShowText(), nowMs, start != 0);
   return refusal.c_str();
+}
+
+// The editor's items, handed over one by one after rl_edit_clear: the
+// effect, the count and the words, which the page writes into the show
+// buffer first, `first` bytes and then `second` bytes (-1: no such words).
+EMSCRIPTEN_KEEPALIVE void rl_edit_clear() { Edited().clear(); }
+EMSCRIPTEN_KEEPALIVE void rl_edit_add(int effect, int count, int first, int second) {
+  runline::EditedItem& item = Edited().emplace_back();
+  item.effect = effect;
+  item.count = count;
+  std::size_t at = 0;
+  for (int bytes : {first, second}) {
+    if (bytes < 0) break;
+    item.messages.push_back(ShowText().substr(at, static_cast<std::size_t>(bytes)));
+    at += static_cast<std::size_t>(bytes);
+  }
+}
+
+// The editor's items as a show file's text, UTF-8 ending in a NUL.
+EMSCRIPTEN_KEEPALIVE const char* rl_edit_text() { return Kept(runline::ShowTextOf(Edited())); }
+
+// The editor's show plays from item `from` at once: "" when taken, else why
+// not (UTF-8, ending in a NUL), and rl_edit_refused_item() says which item
+// (-1: the show as a whole).
+EMSCRIPTEN_KEEPALIVE const char* rl_edit_use(int from, double nowMs) {
+  const std::optional<runline::EditRefusal> refusal = Page().UseEdited(Edited(), from, nowMs);
+  RefusedItem() = refusal ? refusal->item : -1;
+  return Kept(refusal ? refusal->why : std::string());
+}
+EMSCRIPTEN_KEEPALIVE int rl_edit_refused_item() { return RefusedItem(); }
+
+// The show file in the show buffer, named `name` (UTF-8 in the text buffer)
+// in the refusals, read into the editor's items: "" when read, else the
+// one-line refusal, "NAME:LINE: why", and the items stay as they were.
+EMSCRIPTEN_KEEPALIVE const char* rl_edit_read() {
+  rl_text_buffer()[rl_text_buffer_size() - 1] = '\0';
+  try {
+    Edited() = runline::EditedItemsOf(ShowText(), rl_text_buffer());
+  } catch (const runline::ShowFileError& e) {
+    return Kept(e.what());
+  }
+  return Kept({});
+}
+
+// What the editor's items hold, to fill its fields.
+EMSCRIPTEN_KEEPALIVE int rl_edit_count() { return static_cast<int>(Edited().size()); }
+EMSCRIPTEN_KEEPALIVE int rl_edit_effect(int i) { return Edited().at(static_cast<std::size_t>(i)).effect; }
+EMSCRIPTEN_KEEPALIVE int rl_edit_times(int i) { return Edited().at(static_cast<std::size_t>(i)).count; }
+// Item i's words k (0 or 1), UTF-8 ending in a NUL; null when it has none.
+EMSCRIPTEN_KEEPALIVE const char* rl_edit_words(int i, int k) {
+  const std::vector<std::string>& messages = Edited().at(static_cast<std::size_t>(i)).messages;
+  return static_cast<std::size_t>(k) < messages.size() ? Kept(messages[static_cast<std::size_t>(k)])
+                                                       : nullptr;
 }
 
 // Label N's tooltip for the words on the sign, "Эффект 7 · 5,4 с" (or, with a

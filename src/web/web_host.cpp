@@ -1,5 +1,7 @@
 #include "web/web_host.h"
 
+#include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "app/phrases.h"
@@ -7,6 +9,11 @@
 #include "matrix/matrix.h"
 
 namespace runline {
+
+namespace {
+// The page has no file: a show's refusals name the query's part instead.
+constexpr std::string_view kShowName = "show";
+}  // namespace
 
 WebHost::WebHost() = default;
 
@@ -31,14 +38,57 @@ std::string WebHost::UseText(std::string_view utf8, double nowMs, bool start) {
 std::string WebHost::UseShow(std::string_view utf8, double nowMs, bool start) {
   std::shared_ptr<const ShowFile> file;
   try {
-    // The page has no file: its errors name the query's part instead.
-    file = std::make_shared<const ShowFile>(ParseShowFile(utf8, "show"));
+    file = std::make_shared<const ShowFile>(ParseShowFile(utf8, kShowName));
   } catch (const ShowFileError& e) {
     return e.what();
   }
   player_.UseShowFile(std::move(file), At(nowMs));
   if (start) player_.Press(At(nowMs));
   return {};
+}
+
+std::string ShowTextOf(const std::vector<EditedItem>& items) {
+  ShowFile file;
+  for (const EditedItem& edited : items) {
+    ShowItem& item = file.items.emplace_back();
+    item.effect = edited.effect;
+    item.count = edited.count;
+    item.messages = edited.messages;
+  }
+  return ShowFileText(file);
+}
+
+std::vector<EditedItem> EditedItemsOf(std::string_view utf8, std::string_view fileName) {
+  std::vector<EditedItem> items;
+  for (const ShowItem& item : ParseShowFile(utf8, fileName).items)
+    items.push_back({item.effect, item.count, item.messages});
+  return items;
+}
+
+std::optional<EditRefusal> WebHost::UseEdited(const std::vector<EditedItem>& items, int from, double nowMs) {
+  std::shared_ptr<const ShowFile> file;
+  try {
+    file = std::make_shared<const ShowFile>(ParseShowFile(ShowTextOf(items), kShowName));
+  } catch (const ShowFileError& e) {
+    // "show:LINE: why", or "show: why" for the show as a whole; the text has
+    // one item a line, so line L is item L - 1.
+    std::string_view why = e.what();
+    EditRefusal refusal;
+    why.remove_prefix(std::min(why.size(), kShowName.size() + 1));
+    int line = 0;
+    const auto [end, ec] = std::from_chars(why.data(), why.data() + why.size(), line);
+    if (ec == std::errc{} && end != why.data() && end != why.data() + why.size() && *end == ':') {
+      refusal.item = line - 1;
+      why.remove_prefix(static_cast<std::size_t>(end - why.data()) + 1);
+    }
+    if (why.starts_with(' ')) why.remove_prefix(1);
+    refusal.why = why;
+    return refusal;
+  }
+  const int last = static_cast<int>(file->items.size()) - 1;
+  player_.UseShowFile(std::move(file), At(nowMs));
+  player_.PlayItem(std::clamp(from, 0, last), At(nowMs));
+  return std::nullopt;
 }
 
 std::optional<double> WebHost::NextWakeMs() const {

@@ -10,12 +10,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/player.h"
 #include "matrix/columns.h"
 #include "web/device_canvas.h"
 
 namespace runline {
+
+// An item of the page's show editor as its fields hold it: the effect, how
+// many times, and the words (none, one, or two for effect 16), UTF-8.
+struct EditedItem {
+  int effect = 1;
+  int count = 1;
+  std::vector<std::string> messages;
+  friend bool operator==(const EditedItem&, const EditedItem&) = default;
+};
+
+// Why the editor's show was not taken: the item at fault (from 0; -1 for
+// the show as a whole) and the show file's refusal without its "NAME:LINE: ".
+struct EditRefusal {
+  int item = -1;
+  std::string why;
+};
+
+// The editor's items as the text of a show file, one item a line, written
+// by the core (ShowFileText): what the page saves and puts in its address.
+std::string ShowTextOf(const std::vector<EditedItem>& items);
+// A show file's text as the editor's items; ShowFileError ("NAME:LINE: why")
+// when the core refuses it.
+std::vector<EditedItem> EditedItemsOf(std::string_view utf8, std::string_view fileName);
 
 class WebHost {
  public:
@@ -35,6 +59,10 @@ class WebHost {
   // (with `start`, it plays from its first item), else the one-line reason,
   // "show:LINE: what is wrong", and the sign keeps the show it had.
   std::string UseShow(std::string_view utf8, double nowMs, bool start);
+  // The editor's show in place of the one that plays, played from item
+  // `from` at once: nothing when taken; else why not, and the sign plays on
+  // as it was.
+  std::optional<EditRefusal> UseEdited(const std::vector<EditedItem>& items, int from, double nowMs);
   // The page's timer went off at `nowMs`: runs the tick that is due, if any.
   // False when it woke too early (it then waits for NextWakeMs()).
   bool Fire(double nowMs) { return player_.Fire(At(nowMs)); }

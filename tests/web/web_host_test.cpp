@@ -338,6 +338,96 @@ TEST(WebHost, ARefusedShowSaysWhyInOneLineAndTheSignKeepsItsShow) {
   EXPECT_EQ(1, page.player().CurrentLabel());
 }
 
+// The editor's fields become a show file's text as the core writes it, and
+// a show file's text becomes the fields again, words and counts unchanged.
+TEST(WebHost, TheEditorsItemsAreTheShowFileTheCoreWritesAndReads) {
+  const std::vector<EditedItem> items = {
+      {9, 1, {"ОТКРЫТО"}}, {3, 2, {}}, {16, 1, {" \"A\" ", "b\\c"}}, {12, 99, {}}, {14, 1, {"SALE -50%"}}};
+  const std::string text = ShowTextOf(items);
+  EXPECT_EQ("9 \"ОТКРЫТО\"\n3*2\n16 \" \\\"A\\\" \" \"b\\\\c\"\n12*99\n14 \"SALE -50%\"\n", text);
+  EXPECT_EQ(items, EditedItemsOf(text, "show"));
+  // Comments, unquoted words and Windows line ends are the file's; the
+  // items are what the editor holds.
+  EXPECT_EQ((std::vector<EditedItem>{{9, 1, {"С Новым годом"}}, {12, 1, {}}}),
+            EditedItemsOf("\xEF\xBB\xBF# shop\r\n9 С Новым годом \r\n\r\n12\r\n", "shop.txt"));
+  EXPECT_THROW(
+      {
+        try {
+          EditedItemsOf("9 A\n12 X\n", "shop.txt");
+        } catch (const ShowFileError& e) {
+          EXPECT_STREQ(
+              "shop.txt:2: effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, "
+              "15, 16 and 19)",
+              e.what());
+          throw;
+        }
+      },
+      ShowFileError);
+}
+
+// An edit the core refuses names its item and says why in the show file's
+// words; the sign plays on as it was. One it takes plays from the edited
+// item at once, as that item plays in the show.
+TEST(WebHost, AnEditPlaysFromItsItemOrIsRefusedBesideIt) {
+  struct Case {
+    std::vector<EditedItem> items;
+    int item;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{{2, 1, {}}, {12, 1, {"X"}}},
+       1,
+       "effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 and 19)"},
+      {{{9, 1, {"A"}}, {2, 1, {}}, {9, 1, {"ABCDEFGHIJKLMNOPQ"}}}, 2, nullptr},
+      {{{9, 0, {}}}, 0, "a count of 0: an item plays 1 to 99 times"},
+      {{{16, 1, {"", "B"}}}, 0, nullptr},
+      {{}, -1, "no items; a show file lists 1 to 256 effects, one per line (\"9 ОТКРЫТО\")"},
+  };
+  for (const Case& c : cases) {
+    WebHost page;
+    page.Press(0);
+    while (page.NextWakeMs() && *page.NextWakeMs() < 3000) page.Fire(*page.NextWakeMs());
+    const Frame before = page.show().Drawn;
+    const auto step = page.show().Step;
+    const std::optional<EditRefusal> refusal = page.UseEdited(c.items, 0, 3000);
+    const std::string text = ShowTextOf(c.items);
+    ASSERT_TRUE(refusal) << text;
+    EXPECT_EQ(c.item, refusal->item) << text;
+    if (c.why) {
+      EXPECT_EQ(c.why, refusal->why) << text;
+    }
+    // The core's own words, without the file's name and line.
+    EXPECT_NE(std::string::npos, page.UseShow(text, 3000, false).find(refusal->why)) << text;
+    EXPECT_EQ(nullptr, page.player().UsedShowFile()) << text;
+    EXPECT_EQ(step, page.show().Step) << text;
+    EXPECT_EQ(before, page.show().Drawn) << text;
+  }
+
+  const std::vector<EditedItem> items = {{2, 1, {}}, {11, 1, {"OK"}}, {1, 1, {"AB"}}, {9, 1, {"Пока"}}};
+  const std::string text = ShowTextOf(items);
+  const ShowFile file = ParseShowFile(text, "show");
+  double start = 0;  // the item's start in the show pressed at 0
+  for (int from = 0; from < 4; ++from) {
+    const double edit = 700;
+    WebHost edited, shown;
+    ASSERT_FALSE(edited.UseEdited(items, from, edit));
+    EXPECT_EQ(from, edited.player().CurrentItem());
+    EXPECT_EQ(items[static_cast<std::size_t>(from)].effect, edited.player().CurrentLabel());
+    ASSERT_EQ("", shown.UseShow(text, 0, true));
+    // Tick for tick what the show pressed at 0 plays from the item's start.
+    for (int tick = 0; tick < 60 && edited.NextWakeMs(); ++tick) {
+      const double wake = *edited.NextWakeMs();
+      edited.Fire(wake);
+      while (shown.NextWakeMs() && *shown.NextWakeMs() <= start + wake - edit)
+        shown.Fire(*shown.NextWakeMs());
+      ASSERT_TRUE(SameFrame(shown.show().Drawn, edited.show().Drawn))
+          << "item " << from << ", " << wake - edit << " ms into it";
+    }
+    const ShowItem& item = file.items[static_cast<std::size_t>(from)];
+    start += static_cast<double>(item.count * item.run.lengthMs);
+  }
+}
+
 TEST(WebHost, AnErrorInAHandlerIsShownAndTheShowGoesOn) {
   WebHost page;
   page.Press(0);
