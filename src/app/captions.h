@@ -83,6 +83,35 @@ inline constexpr std::string_view kSaveProgress = "Сохраняется GIF…
 inline constexpr std::string_view kSaveCancel = "Отмена";
 inline constexpr std::string_view kSaveFailed = "Не сохранено: ";
 
+// The page's workshop: the show editor below the sign, its file and the
+// downloads, made by the same core as the exporter's files.
+inline constexpr std::string_view kEditorTitle = "Свой показ";
+inline constexpr std::string_view kEditorItems = "Пункты показа";
+inline constexpr std::string_view kEditorItem = "Пункт ";
+inline constexpr std::string_view kEditorEffect = "Эффект";
+inline constexpr std::string_view kEditorWords = "Слова";
+inline constexpr std::string_view kEditorSecondWords = "Вторые слова";
+inline constexpr std::string_view kEditorCount = "Раз";
+inline constexpr std::string_view kEditorUp = "Выше";
+inline constexpr std::string_view kEditorDown = "Ниже";
+inline constexpr std::string_view kEditorRemove = "Убрать";
+inline constexpr std::string_view kEditorAdd = "Добавить";
+inline constexpr std::string_view kEditorOpen = "Открыть…";
+inline constexpr std::string_view kEditorSave = "Сохранить показ";
+inline constexpr std::string_view kEditorSaveName = "show.txt";
+inline constexpr std::string_view kDownloadsTitle = "Скачать";
+inline constexpr std::string_view kDownloadGif = "GIF";
+inline constexpr std::string_view kDownloadPng = "PNG";
+inline constexpr std::string_view kDownloadPngName = "runline.png";
+inline constexpr std::string_view kDownloadBoard = "Для платы (runline_show.h)";
+inline constexpr std::string_view kDownloadMaking = "Готовится: ";
+inline constexpr std::string_view kDownloadCancelled = "Отменено";
+// Where the board's header goes, then the link to the wiring.
+inline constexpr std::string_view kBoardNote =
+    "runline_show.h кладут в папку скетча, рядом с его .ino, и загружают скетч в плату заново. Как "
+    "подключить табло к плате: ";
+inline constexpr std::string_view kBoardLink = "firmware/README.md";
+
 // A control's place in the window's client area, in pixels.
 struct Rect {
   int left = 0, top = 0, width = 0, height = 0;

@@ -109,7 +109,7 @@ ShowPhrases PhrasesOf(const ShowItem& item, const LineReader& reader) {
   if (!item.messages.empty() && !EffectTakesWords(item.effect))
     reader.Fail("effect " + std::to_string(item.effect) +
                 " shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 and 19)");
-  const std::size_t most = item.effect == 16 ? 2 : 1;
+  const auto most = static_cast<std::size_t>(EffectMessages(item.effect));
   if (item.messages.size() > most) {
     reader.Fail(std::to_string(item.messages.size()) + " messages: effect " + std::to_string(item.effect) +
                 " takes " + (most == 2 ? "one or two (its first and second phrase)" : "one"));
@@ -131,6 +131,11 @@ ShowPhrases PhrasesOf(const ShowItem& item, const LineReader& reader) {
 bool EffectTakesWords(int effect) {
   constexpr int kWithWords[] = {1, 3, 9, 10, 11, 14, 15, 16, 19};
   return std::find(std::begin(kWithWords), std::end(kWithWords), effect) != std::end(kWithWords);
+}
+
+int EffectMessages(int effect) {
+  if (!EffectTakesWords(effect)) return 0;
+  return effect == 16 ? 2 : 1;
 }
 
 std::int64_t ShowFile::LengthMs() const {

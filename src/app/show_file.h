@@ -56,6 +56,9 @@ struct ShowFile {
 
 // True for the effects that show a phrase (and so take words).
 bool EffectTakesWords(int effect);
+// How many messages an item of the effect takes at most: 0, 1, or 2 for
+// effect 16 (its first and second phrase).
+int EffectMessages(int effect);
 
 // Reads a show file's text; `fileName` names it in the errors.
 ShowFile ParseShowFile(std::string_view text, std::string_view fileName);

@@ -139,6 +139,15 @@ EMSCRIPTEN_KEEPALIVE const char* rl_edit_read() {
   return Kept({});
 }
 
+// The show file that plays read into the editor's items.
+EMSCRIPTEN_KEEPALIVE void rl_edit_of_show() {
+  Edited().clear();
+  if (const runline::ShowFile* file = Page().player().UsedShowFile()) {
+    for (const runline::ShowItem& item : file->items)
+      Edited().push_back({item.effect, item.count, item.messages});
+  }
+}
+
 // What the editor's items hold, to fill its fields.
 EMSCRIPTEN_KEEPALIVE int rl_edit_count() { return static_cast<int>(Edited().size()); }
 EMSCRIPTEN_KEEPALIVE int rl_edit_effect(int i) { return Edited().at(static_cast<std::size_t>(i)).effect; }
@@ -171,6 +180,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* rl_paint(int width, int height, int ful
   const runline::DeviceCanvas* canvas = Page().Paint(width, height, full != 0);
   return canvas ? canvas->rgba().data() : nullptr;
 }
+
+// The picture on the sign, its 96 columns (bit r: row r from the top).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* rl_picture() { return Page().player().Picture().data(); }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t rl_label_version() { return Page().player().LabelVersion(); }
 

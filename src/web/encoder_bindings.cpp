@@ -25,6 +25,11 @@ std::string& Output() {
   return output;
 }
 
+runline::Frame& Picture() {
+  static runline::Frame picture{};
+  return picture;
+}
+
 std::string& Failure() {
   static std::string failure;
   return failure;
@@ -76,19 +81,12 @@ int rle_board_header() {
   return Made([] { return Saves().BoardHeader(); });
 }
 
-// The 96 columns of a picture, bit r for row r from the top.
-std::uint8_t* rle_picture() {
-  static runline::Frame picture{};
-  return picture.data();
-}
+// Where the worker writes the picture for rle_png: its 96 columns, bit r
+// for row r from the top.
+std::uint8_t* rle_picture() { return Picture().data(); }
 
 int rle_png() {
-  return Made([] {
-    runline::Frame picture{};
-    const std::uint8_t* at = rle_picture();
-    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = at[i];
-    return runline::Downloads::Png(picture);
-  });
+  return Made([] { return runline::Downloads::Png(Picture()); });
 }
 
 const char* rle_output() { return Output().data(); }

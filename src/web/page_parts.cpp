@@ -1,8 +1,10 @@
 // Fills the page template with the window's texts and layout from the core's
 // table (app/captions.h), so the page holds no copy of them: the caption and
-// description, the start button, the 19 labels (buttons with their places and
-// tooltips), the sizes the page's style computes its layout from and the
-// width below which it stops being the window's. Run at build time (under node).
+// description, the start button, the 19 labels (buttons with their places,
+// tooltips and opening looks, so that they show as the window's before the
+// show is ready), the sizes the page's style computes its layout from, the
+// width below which it stops being the window's, and the show editor's
+// effects and texts. Run at build time (under node).
 // Usage: runline-page-parts TEMPLATE OUTPUT
 #include <cstdio>
 #include <fstream>
@@ -12,6 +14,8 @@
 
 #include "app/captions.h"
 #include "app/moments.h"
+#include "app/show_file.h"
+#include "show/host.h"
 
 namespace {
 
@@ -47,13 +51,34 @@ std::string Place(const char* name, Rect r) {
   return css.str();
 }
 
+// A label's look as the page's classes: bgN and fgN, N the SysColor.
+std::string LookClasses(runline::LabelLook look) {
+  return "bg" + std::to_string(static_cast<int>(look.background)) + " fg" +
+         std::to_string(static_cast<int>(look.text));
+}
+
 std::string Labels() {
   std::ostringstream html;
+  const auto looks = runline::InitialLabelLooks();
   for (int k = 1; k <= runline::kLabelCount; ++k) {
     const Rect r = runline::LabelRect(k);
     html << "    <li style=\"--x: " << r.left << "; --y: " << r.top << "; --w: " << r.width
-         << "; --h: " << r.height << "\"><button type=\"button\" title=\"" << Escape(runline::EffectTip(k))
+         << "; --h: " << r.height << "\"><button type=\"button\" class=\""
+         << LookClasses(looks[static_cast<std::size_t>(k)]) << "\" title=\"" << Escape(runline::EffectTip(k))
          << "\">" << Escape(runline::kLabelCaptions[static_cast<std::size_t>(k)]) << "</button></li>\n";
+  }
+  return html.str();
+}
+
+// The editor's choice of effect: "9 · Набегающая фраза", with how many
+// messages the effect takes.
+std::string EffectOptions() {
+  std::ostringstream html;
+  for (int k = 1; k <= runline::kLabelCount; ++k) {
+    std::string_view caption = runline::kLabelCaptions[static_cast<std::size_t>(k)];
+    caption.remove_prefix(caption.find_first_not_of(' '));
+    html << "<option value=\"" << k << "\" data-words=\"" << runline::EffectMessages(k) << "\">" << k
+         << runline::kTipSeparator << Escape(caption) << "</option>";
   }
   return html.str();
 }
@@ -93,14 +118,51 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string page = buffer.str();
-  const bool filled = Replace(page, "{{caption}}", Escape(runline::kCaption)) &&
-                      Replace(page, "{{description}}", Escape(runline::kPageDescription)) &&
-                      Replace(page, "{{layout}}", Layout()) && Replace(page, "{{narrow}}", Narrow()) &&
-                      Replace(page, "{{labels}}", Labels()) &&
-                      Replace(page, "{{start}}", Escape(runline::kStartCaption)) &&
-                      Replace(page, "{{words_prompt}}", Escape(runline::kWordsPrompt)) &&
-                      Replace(page, "{{words_show}}", Escape(runline::kWordsShowButton));
-  if (!filled) return 1;
+  using namespace runline;
+  const std::pair<const char*, std::string> parts[] = {
+      {"{{caption}}", Escape(kCaption)},
+      {"{{description}}", Escape(kPageDescription)},
+      {"{{layout}}", Layout()},
+      {"{{narrow}}", Narrow()},
+      {"{{labels}}", Labels()},
+      {"{{start}}", Escape(kStartCaption)},
+      {"{{words_prompt}}", Escape(kWordsPrompt)},
+      {"{{words_show}}", Escape(kWordsShowButton)},
+      {"{{effect_options}}", EffectOptions()},
+      {"{{editor_title}}", Escape(kEditorTitle)},
+      {"{{editor_items}}", Escape(kEditorItems)},
+      {"{{editor_item}}", Escape(kEditorItem)},
+      {"{{editor_effect}}", Escape(kEditorEffect)},
+      {"{{editor_words}}", Escape(kEditorWords)},
+      {"{{editor_second_words}}", Escape(kEditorSecondWords)},
+      {"{{editor_count}}", Escape(kEditorCount)},
+      {"{{editor_up}}", Escape(kEditorUp)},
+      {"{{editor_down}}", Escape(kEditorDown)},
+      {"{{editor_remove}}", Escape(kEditorRemove)},
+      {"{{editor_add}}", Escape(kEditorAdd)},
+      {"{{editor_open}}", Escape(kEditorOpen)},
+      {"{{editor_save}}", Escape(kEditorSave)},
+      {"{{editor_save_name}}", Escape(kEditorSaveName)},
+      {"{{downloads_title}}", Escape(kDownloadsTitle)},
+      {"{{download_gif}}", Escape(kDownloadGif)},
+      {"{{download_gif_name}}", Escape(kSaveGifName)},
+      {"{{download_png}}", Escape(kDownloadPng)},
+      {"{{download_png_name}}", Escape(kDownloadPngName)},
+      {"{{download_board}}", Escape(kDownloadBoard)},
+      {"{{download_board_name}}", Escape(kSaveBoardName)},
+      {"{{download_making}}", Escape(kDownloadMaking)},
+      {"{{download_cancel}}", Escape(kSaveCancel)},
+      {"{{download_cancelled}}", Escape(kDownloadCancelled)},
+      {"{{download_failed}}", Escape(kSaveFailed)},
+      {"{{board_note}}", Escape(kBoardNote)},
+      {"{{board_link}}", Escape(kBoardLink)},
+      {"{{show_file_max_bytes}}", std::to_string(kShowFileMaxBytes)},
+  };
+  for (const auto& [marker, text] : parts) {
+    // Every marker as often as the template has it; none at all is a fault.
+    if (!Replace(page, marker, text)) return 1;
+    while (page.find(marker) != std::string::npos) Replace(page, marker, text);
+  }
   const std::string temporary = std::string(argv[2]) + ".tmp";
   std::ofstream out(temporary, std::ios::binary);
   out << page;
