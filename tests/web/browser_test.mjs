@@ -75,11 +75,11 @@ function momentNear(ticks, target) {
 // --- the page ----------------------------------------------------------------
 
 const readLabels = `Array.from(document.querySelectorAll("#labels button")).map((b, i) => ({
-  label: i + 1, text: b.textContent, background: b.style.backgroundColor || b.style.background,
+  label: i + 1, text: b.textContent, look: b.className,
   computed: getComputedStyle(b).backgroundColor, current: b.getAttribute("aria-current") }))`;
 
 function highlighted(labels) {
-  return labels.filter((l) => /highlight/i.test(l.background)).map((l) => l.label);
+  return labels.filter((l) => /\bbg2\b/.test(l.look)).map((l) => l.label);  // SysColor clHighlight
 }
 
 // The sign as rows of '#' and '.', one character per LED, read at the middle
@@ -126,17 +126,15 @@ function signAfterFrame(tab, width = 674, height = 51) {
   return tab.screenshot(0, 0, width, height);
 }
 
-// Loads `url` and lets virtual time pass until the page has painted its
-// first picture of the sign (the WebAssembly compiles in the background,
-// in real time).
+// Loads `url` and lets virtual time pass until the show is ready and has
+// taken the query (the WebAssembly compiles in the background, in real time).
 async function loadReady(tab, url) {
   await tab.navigateVirtual(url, 1);
-  const painted = "performance.getEntriesByName('runline-first-picture').length > 0";
-  for (let waited = 0; !(await tab.evaluate(painted)); waited += 5) {
-    if (!check(waited < 5000, `${url}: no picture of the sign after ${waited} ms`)) return;
+  const ready = "performance.getEntriesByName('runline-ready').length > 0";
+  for (let waited = 0; !(await tab.evaluate(ready)); waited += 5) {
+    if (!check(waited < 5000, `${url}: the show not ready after ${waited} ms`)) return;
     await tab.advance(5);
   }
-  await tab.advance(1);  // the page takes its query and the reader's input in the next task
 }
 
 // Loads `url`, which presses "Пуск" on load, and returns when the press fell
@@ -467,11 +465,18 @@ async function keyboard(browser, ticks) {
   const tab = await browser.newPage();
   await tab.addInitScript(`${recordCurrent}
     document.addEventListener("DOMContentLoaded", () => {
-      window.__early = performance.getEntriesByName("runline-first-picture").length === 0;
+      window.__early = performance.getEntriesByName("runline-ready").length === 0;
+      // The dark sign and the labels' looks are there before the show is.
+      const sign = document.getElementById("sign");
+      window.__before = { painted: performance.getEntriesByName("runline-first-picture").length,
+        canvas: [sign.width, sign.height], label2: getComputedStyle(document.querySelectorAll("#labels button")[1]).backgroundColor };
       document.querySelectorAll("#labels button")[4].click();
     });`);
   await loadReady(tab, pageUrl);
   check(await tab.evaluate("window.__early") === true, "the early click came after the show was ready");
+  const before = await tab.evaluate("window.__before");
+  check(before.painted === 1 && before.canvas.join() === "674,51" && before.label2 === "rgb(200, 208, 220)",
+    `before the show was ready: ${JSON.stringify(before)}, not the dark sign and label 2's light grey-blue`);
   let since = await tab.evaluate(currentSince(5));
   if (check(since !== null, "a click on label 5 before the show was ready was lost")) {
     const x5 = intoEffect(ticks, 5, 700);
