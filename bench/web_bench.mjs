@@ -4,6 +4,9 @@
 //     loads; goal: 100 ms at most);
 //   - the pace of effects 1 to 3 played in real time: from the press to the
 //     moment label 4 lights, against the same moment on the virtual clock;
+//   - the downloads of the whole built-in show made in the page, each in a
+//     new tab, so that the worker starts too: from the click to the file,
+//     the GIF and the board's header (median of 3);
 //   - Lighthouse with its default (mobile) settings, the page served from a
 //     local server on 127.0.0.1: the four categories' scores and the total
 //     blocking time (goals: 100 each, 50 ms at most), each run and the
@@ -136,15 +139,17 @@ try {
     const tab = await browser.newPage();
     await tab.navigate(url);
     await poll(tab, `performance.getEntriesByName("runline-first-picture")[0] ? 1 : null`, 10000);
+    await poll(tab, `performance.getEntriesByName("runline-ready")[0] ? 1 : null`, 10000);
     loads.push(await tab.evaluate(`(() => { const n = performance.getEntriesByType("navigation")[0];
       return { first: performance.getEntriesByName("runline-first-picture")[0].startTime,
-               response: n.responseEnd, interactive: n.domInteractive }; })()`));
+               response: n.responseEnd, interactive: n.domInteractive,
+               ready: performance.getEntriesByName("runline-ready")[0].startTime }; })()`));
     await tab.close();
   }
   const m = (key) => median(loads.map((l) => l[key])).toFixed(1);
   console.log(`navigation start to the first picture: median ${m("first")} ms (goal <= 100 ms) ` +
     `(7 loads: ${loads.map((l) => l.first.toFixed(1)).join(", ")}; ` +
-    `medians: page read ${m("response")} ms, parsed ${m("interactive")} ms)`);
+    `medians: page read ${m("response")} ms, parsed ${m("interactive")} ms, the show ready ${m("ready")} ms)`);
 
   const nominal = nominalEffect4();
   const paces = [];
@@ -159,6 +164,30 @@ try {
   }
   console.log(`pace of effects 1 to 3 in real time, actual / nominal (${nominal} ms): median ` +
     `${median(paces).toFixed(5)} (3 runs: ${paces.map((p) => p.toFixed(5)).join(", ")})`);
+
+  const saved = mkdtempSync(join(tmpdir(), "runline-web-bench-"));
+  try {
+    await browser.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: saved, eventsEnabled: true });
+    for (const [button, what] of [["gif", "the whole show's GIF"], ["board", "its packed header (runline_show.h)"]]) {
+      const times = [];
+      for (let i = 0; i < 3; ++i) {
+        const tab = await browser.newPage();
+        await tab.navigate(url);
+        await poll(tab, `performance.getEntriesByName("runline-ready")[0] ? 1 : null`, 10000);
+        const done = browser.waitFor("Browser.downloadProgress", undefined, 120000, (p) => p.state === "completed");
+        const clicked = performance.now();
+        await tab.evaluate(`document.getElementById("${button}").click()`);
+        const { guid } = await done;
+        times.push(performance.now() - clicked);
+        await tab.close();
+        if (i === 0) console.log(`  ${button}: ${statSync(join(saved, guid)).size} bytes`);
+      }
+      console.log(`${what}, made in the page: median ${median(times).toFixed(0)} ms from the click to the file ` +
+        `(3 runs: ${times.map((t) => t.toFixed(0)).join(", ")})`);
+    }
+  } finally {
+    rmSync(saved, { recursive: true, force: true });
+  }
 } finally {
   await browser.close();
 }
