@@ -98,12 +98,13 @@ async function selectAll(tab) {
 const focus = `(() => { const e = document.activeElement; const row = e.closest("#items li");
   return { what: e.id || e.className, item: row ? Array.from(row.parentNode.children).indexOf(row) : -1 }; })()`;
 
-// Tab until the focus is on `what` (of item `item`), as a reader would.
-async function tabTo(tab, what, item = -1) {
-  for (let presses = 0; presses < 80; ++presses) {
+// Tab (or Shift+Tab) until the focus is on `what` (of item `item`), as a
+// reader would.
+async function tabTo(tab, what, item = -1, { back } = {}) {
+  for (let presses = 0; presses < 60; ++presses) {
     const at = await tab.evaluate(focus);
     if (at.what === what && at.item === item) return true;
-    await key(tab, "Tab", "Tab", 9);
+    await key(tab, "Tab", "Tab", 9, { shift: back });
   }
   return check(false, `Tab never reached ${what} of item ${item + 1}`);
 }
@@ -183,6 +184,8 @@ async function buildsAShowByKeyboard(browser) {
   const tab = await browser.newPage({ width: 900, height: 700 });
   await tab.addInitScript(recordCurrent);
   await loadReady(tab, pageUrl);
+  // The rows come a few a frame.
+  for (let waited = 0; (await tab.evaluate(readEditor)).length < 19 && waited < 2000; waited += 16) await tab.advance(16);
   const listed = await tab.evaluate(readEditor);
   check(listed.map((i) => i.effect).join() === Array.from({ length: 19 }, (_, i) => i + 1).join() &&
     listed.every((i) => i.count === 1 && i.words.every((w) => w === "")), "the editor opens with the built-in show's 19 effects");
@@ -202,7 +205,7 @@ async function buildsAShowByKeyboard(browser) {
   await key(tab, "Tab", "Tab", 9);
   await key(tab, "ArrowUp", "ArrowUp", 38);
   await enter(tab);
-  if (!(await tabTo(tab, "add"))) return tab;
+  if (!(await tabTo(tab, "add", -1, { back: true }))) return tab;
   await enter(tab);
   for (let i = 0; i < 11; ++i) await down(tab);
   await tabTo(tab, "up", 1);
