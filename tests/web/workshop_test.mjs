@@ -94,6 +94,12 @@ async function selectAll(tab) {
   await tab.send("Input.dispatchKeyEvent", { type: "keyUp", key: "a", code: "KeyA", windowsVirtualKeyCode: 65, modifiers: 2 });
 }
 
+// A button pressed as a reader presses it: focused, then Enter.
+async function press(tab, id) {
+  await tab.evaluate(`document.getElementById("${id}").focus()`);
+  await enter(tab);
+}
+
 // Where the focus is: the control's class or id, and its item (from 0; -1: none).
 const focus = `(() => { const e = document.activeElement; const row = e.closest("#items li");
   return { what: e.id || e.className, item: row ? Array.from(row.parentNode.children).indexOf(row) : -1 }; })()`;
@@ -155,10 +161,16 @@ class Downloads {
     });
   }
 
-  // The next download to complete within `ms` of real time; on virtual time
-  // the tab's clock moves on meanwhile, as the worker's answer needs.
-  async next(tab, ms, virtual = true) {
+  // What `act` downloads, complete within `ms` of real time; on virtual
+  // time the tab's clock moves on meanwhile, as the worker's answer needs.
+  async of(tab, act, ms, virtual = true) {
     const count = this.done.length;
+    await act();
+    return this.after(tab, count, ms, virtual);
+  }
+
+  // The download that completes after the first `count`.
+  async after(tab, count, ms, virtual = true) {
     for (const until = Date.now() + ms; this.done.length === count && Date.now() < until;) {
       if (virtual) await tab.advance(10);
       else await new Promise((ok) => setTimeout(ok, 10));
@@ -176,7 +188,7 @@ function sameFile(download, name, expected, what) {
 // --- the cases -----------------------------------------------------------------
 
 // From the built-in show's 19 items to a show of two, by keyboard alone:
-// Enter on "Убрать" nineteen times (the focus stays on "Убрать" of the item
+// Enter on "Свой показ" opens the editor, Enter on "Убрать" nineteen times (the focus stays on "Убрать" of the item
 // that takes the removed one's place), "Добавить", the arrows in the
 // effect's list, the words typed, the count stepped up, an item moved up.
 // Every edit taken is in the address and plays from its item.
@@ -184,11 +196,14 @@ async function buildsAShowByKeyboard(browser) {
   const tab = await browser.newPage({ width: 900, height: 700 });
   await tab.addInitScript(recordCurrent);
   await loadReady(tab, pageUrl);
-  // The rows come a few a frame.
-  for (let waited = 0; (await tab.evaluate(readEditor)).length < 19 && waited < 2000; waited += 16) await tab.advance(16);
+  // The editor opens on demand, with the built-in show's 19 effects.
+  check(await tab.evaluate(`!document.getElementById("workshop").open`), "the editor is open before it is asked for");
+  if (!(await tabTo(tab, "editor"))) return tab;
+  await enter(tab);
+  check(await tab.evaluate(`document.getElementById("workshop").open`), "Enter on \"Свой показ\" did not open the editor");
   const listed = await tab.evaluate(readEditor);
   check(listed.map((i) => i.effect).join() === Array.from({ length: 19 }, (_, i) => i + 1).join() &&
-    listed.every((i) => i.count === 1 && i.words.every((w) => w === "")), "the editor opens with the built-in show's 19 effects");
+    listed.every((i) => i.count === 1 && i.words.every((w) => w === "")), "the editor lists the built-in show's 19 effects");
 
   if (!(await tabTo(tab, "remove", 0))) return tab;
   for (let i = 0; i < 19; ++i) await enter(tab);
@@ -281,6 +296,7 @@ async function theAddressAndTheDownloads(browser, downloads, url) {
   await tab.addInitScript(recordCurrent);
   await loadReady(tab, url);
   const editor = await tab.evaluate(readEditor);
+  check(await tab.evaluate(`document.getElementById("workshop").open`), "the editor is closed on a shared show");
   check(JSON.stringify(editor.map((i) => [i.effect, i.words, i.count])) === JSON.stringify([[12, [], 1], [9, ["Да"], 2]]),
     `the address opened anew lists ${JSON.stringify(editor)}`);
   await tab.evaluate(`document.getElementById("start").focus()`);
@@ -292,16 +308,14 @@ async function theAddressAndTheDownloads(browser, downloads, url) {
   await expectSign(tab, pressed, at, show, at, "the show from the address");
 
   // The picture of this moment, as the page's time stands still.
-  await tab.evaluate(`document.getElementById("png").click()`);
-  sameFile(await downloads.next(tab, 20000), "runline.png", exported(show, ["--format", "png", "--at", String(at)], "at.png"),
+  sameFile(await downloads.of(tab, () => press(tab, "png"), 20000), "runline.png",
+    exported(show, ["--format", "png", "--at", String(at)], "at.png"),
     `PNG ${at} ms after the press`);
-  await tab.evaluate(`document.getElementById("gif").click()`);
-  sameFile(await downloads.next(tab, 60000), "runline.gif", exported(show, ["--format", "gif"], "show.gif"), "GIF");
-  await tab.evaluate(`document.getElementById("board").click()`);
-  sameFile(await downloads.next(tab, 60000), "runline_show.h", exported(show, ["--format", "packed"], "runline_show.h"),
-    "the board's header");
-  await tab.evaluate(`document.getElementById("save").click()`);
-  sameFile(await downloads.next(tab, 20000), "show.txt", Buffer.from(text), "the show file");
+  sameFile(await downloads.of(tab, () => press(tab, "gif"), 60000), "runline.gif",
+    exported(show, ["--format", "gif"], "show.gif"), "GIF");
+  sameFile(await downloads.of(tab, () => press(tab, "board"), 60000), "runline_show.h",
+    exported(show, ["--format", "packed"], "runline_show.h"), "the board's header");
+  sameFile(await downloads.of(tab, () => press(tab, "save"), 20000), "show.txt", Buffer.from(text), "the show file");
   check(tab.errors.length === 0, `the console reported\n  ${tab.errors.join("\n  ")}`);
   return tab;
 }
@@ -359,7 +373,8 @@ async function aLongGif(browser, downloads) {
   }
   const making = `(() => { const p = document.getElementById("progress"); return !p.hidden && p.position > 0; })()`;
   const started = Date.now();
-  await tab.evaluate(`document.getElementById("gif").click()`);
+  const before = downloads.done.length;
+  await press(tab, "gif");
   while (!(await tab.evaluate(making)) && Date.now() - started < 20000) await new Promise((ok) => setTimeout(ok, 5));
   for (let k = 0; k < 5; ++k) {
     for (const type of ["mousePressed", "mouseReleased"]) {
@@ -367,7 +382,7 @@ async function aLongGif(browser, downloads) {
     }
     await new Promise((ok) => setTimeout(ok, 30));
   }
-  const gif = await downloads.next(tab, 120000, false);
+  const gif = await downloads.after(tab, before, 120000, false);
   const took = Date.now() - started;
   sameFile(gif, "runline.gif", exported(null, ["--format", "gif"], "built-in.gif"), "the built-in show's GIF");
   const clicks = await tab.evaluate("window.__clicks");
@@ -376,20 +391,18 @@ async function aLongGif(browser, downloads) {
   console.log(`the built-in show's GIF made in the page in ${took} ms of real time (${gif.bytes.length} bytes)`);
 
   const count = downloads.done.length;
-  await tab.evaluate(`document.getElementById("gif").click()`);
+  await press(tab, "gif");
   const again = Date.now();
   while (!(await tab.evaluate(making)) && Date.now() - again < 20000) await new Promise((ok) => setTimeout(ok, 5));
-  await tab.evaluate(`document.getElementById("cancel").focus()`);
-  await enter(tab);
+  await press(tab, "cancel");
   check(await tab.evaluate(`document.getElementById("progress").hidden && document.getElementById("cancel").hidden`),
     "the progress bar or \"Отмена\" stay after \"Отмена\"");
   check(await tab.evaluate(`document.getElementById("download-state").textContent`) === "Отменено", "the page does not say it cancelled");
   check(await tab.evaluate("document.activeElement.id") === "gif", "the focus did not go back to \"GIF\"");
   await new Promise((ok) => setTimeout(ok, Math.min(2 * took, 30000)));
   check(downloads.done.length === count, `a cancelled GIF arrived: ${downloads.done.slice(count).map((d) => d.name)}`);
-  await tab.evaluate(`document.getElementById("board").click()`);
-  sameFile(await downloads.next(tab, 60000, false), "runline_show.h", exported(null, ["--format", "packed"], "runline_show.h"),
-    "the built-in show's header after a cancel");
+  sameFile(await downloads.of(tab, () => press(tab, "board"), 60000, false), "runline_show.h",
+    exported(null, ["--format", "packed"], "runline_show.h"), "the built-in show's header after a cancel");
   check(downloads.done.length === count + 1, "more than the header arrived after a cancel");
   check(tab.errors.length === 0, `the console reported\n  ${tab.errors.join("\n  ")}`);
   await tab.close();
