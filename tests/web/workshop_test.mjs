@@ -200,7 +200,8 @@ async function buildsAShowByKeyboard(browser) {
   check(await tab.evaluate(`!document.getElementById("workshop").open`), "the editor is open before it is asked for");
   if (!(await tabTo(tab, "editor"))) return tab;
   await enter(tab);
-  await tab.advance(20);  // the editor makes its rows as it opens
+  // The editor makes its rows as it opens.
+  for (let waited = 0; (await tab.evaluate(readEditor)).length === 0 && waited < 1000; waited += 10) await tab.advance(10);
   check(await tab.evaluate(`document.getElementById("workshop").open`), "Enter on \"Свой показ\" did not open the editor");
   const listed = await tab.evaluate(readEditor);
   check(listed.map((i) => i.effect).join() === Array.from({ length: 19 }, (_, i) => i + 1).join() &&
