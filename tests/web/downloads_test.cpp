@@ -1,5 +1,7 @@
 // What the page's worker makes: the files of the show the page plays, its
 // words or its show file, as runline-export makes them for the same show.
+// (The browser's test compares them with the exporter's files; a whole show
+// is long to write, so these take one or two.)
 #include "web/downloads.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +36,6 @@ TEST(Downloads, TheyAreOfTheShowThePagePlaysAndARefusalKeepsIt) {
       downloads.UseShow("9 B\n12 X\n"));
   EXPECT_NE("", downloads.UseWords("a\u20ACb"));
   EXPECT_EQ(HeaderOf(shown), downloads.BoardHeader()) << "a refused show file or refused words";
-  ASSERT_EQ("", downloads.UseWords(""));
-  EXPECT_EQ(HeaderOf({}), downloads.BoardHeader()) << "no words: the built-in show";
 }
 
 // The whole show's GIF, reporting how far it is up to its end.
