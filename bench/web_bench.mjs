@@ -1,7 +1,9 @@
 // The web page's figures, in headless Chromium and real time:
 //   - the size of runline.html, everything included;
-//   - from navigation start to the first picture of the sign (median of 7
-//     loads; goal: 100 ms at most);
+//   - from navigation start to the first picture of the sign, the page's
+//     mark where it paints the dark sign (median of 7 loads; goal: 100 ms
+//     at most), with the browser's first contentful paint and the moment
+//     the show is ready beside it;
 //   - the pace of effects 1 to 3 played in real time: from the press to the
 //     moment label 4 lights, against the same moment on the virtual clock;
 //   - the downloads of the whole built-in show made in the page, each in a
@@ -143,13 +145,15 @@ try {
     loads.push(await tab.evaluate(`(() => { const n = performance.getEntriesByType("navigation")[0];
       return { first: performance.getEntriesByName("runline-first-picture")[0].startTime,
                response: n.responseEnd, interactive: n.domInteractive,
-               ready: performance.getEntriesByName("runline-ready")[0].startTime }; })()`));
+               ready: performance.getEntriesByName("runline-ready")[0].startTime,
+               paint: (performance.getEntriesByName("first-contentful-paint")[0] || { startTime: NaN }).startTime }; })()`));
     await tab.close();
   }
   const m = (key) => median(loads.map((l) => l[key])).toFixed(1);
   console.log(`navigation start to the first picture: median ${m("first")} ms (goal <= 100 ms) ` +
     `(7 loads: ${loads.map((l) => l.first.toFixed(1)).join(", ")}; ` +
-    `medians: page read ${m("response")} ms, parsed ${m("interactive")} ms, the show ready ${m("ready")} ms)`);
+    `medians: page read ${m("response")} ms, parsed ${m("interactive")} ms, the browser's first contentful ` +
+    `paint ${m("paint")} ms, the show ready ${m("ready")} ms)`);
 
   const nominal = nominalEffect4();
   const paces = [];
