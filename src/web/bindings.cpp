@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "web/web_host.h"
@@ -34,6 +35,7 @@ int& RefusedItem() {
   return item;
 }
 
+// A string handed to the page: valid until the next one.
 const char* Kept(std::string text) {
   static std::string kept;
   kept = std::move(text);

@@ -1,7 +1,9 @@
-// The entry points of the page's second WebAssembly module, the one its
-// downloads run in a worker (src/web/encoder_worker.js): the show to write
-// out, then the GIF, the board's header or a picture. Each result stays in
-// the module until the next one is made; the worker copies it out.
+// The downloads' entry points of the page's WebAssembly module, for the
+// page's worker (downloadsWorker in page.html), which runs an instance of
+// its own: the show to write out, then the GIF, the board's header or a
+// picture. Each result stays in the module until the next one is made; the
+// worker copies it out. Listed in cmake/web.cmake's exports, they need no
+// Emscripten header.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -52,7 +54,7 @@ int Made(Make make) {
 
 extern "C" {
 
-// The worker's report of how far a long output has come (encoder_worker.js).
+// The worker's report of how far a long output has come (downloads_library.js).
 void rle_progress(double done, double total);
 
 // Where the worker writes the words or the show file's text (UTF-8, `bytes` long).
