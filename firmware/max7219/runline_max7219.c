@@ -8,17 +8,24 @@
  * decoding and sending never stretch the show. After the last picture has
  * stood for 2 s the show starts again. Every 2 s the modules' control
  * registers and the picture are written again, so that a module powered
- * after the board, or disturbed, comes right by itself.
+ * after the board, or disturbed, comes right by itself. The watchdog
+ * restarts a board that hangs within about a second, and a show the player
+ * refuses stands as the error pattern (runline_max7219_error), not dark.
  *
  * RUNLINE_PATTERN 1 builds a test pattern instead of the show (see
  * runline_max7219_pattern): each module shows which way up it is and its
- * place in the chain. */
+ * place in the chain.
+ *
+ * RUNLINE_TEST_HANG N, for the tests alone: the program hangs after the
+ * first picture due N ms or more into the show, unless the watchdog has
+ * just restarted it. */
 #include "runline_max7219.h"
 
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <avr/pgmspace.h>
 #include <avr/sleep.h>
+#include <avr/wdt.h>
 #include <stdint.h>
 
 #include "runline_player.h"
@@ -37,11 +44,12 @@
 #ifndef F_CPU
 #define F_CPU 16000000UL
 #endif
+#ifndef RUNLINE_TEST_HANG
+#define RUNLINE_TEST_HANG 0
+#endif
 
 #define FINAL_HOLD_MS 2000u
 #define REFRESH_MS 2000u
-/* A refresh waits when the next frame is due sooner than this. */
-#define REFRESH_ROOM_MS 5
 
 /* The pins, all on port B. CS is a plain output; SS must be an output too,
  * or the SPI leaves master mode when the pin is pulled low. */
@@ -93,6 +101,61 @@
 #define TIMER_VECTOR TIMER1_COMPA_vect
 #endif
 
+#if defined(__AVR_ATtiny85__)
+/* The USI's clock is the program's: a bit takes 5 cycles (F_CPU / 5 at
+ * most), and SPI_WAIT more cycles after each edge of CLK make a bit last
+ * F_CPU / RUNLINE_SPI_HZ cycles at least. */
+#if F_CPU > 128ULL * RUNLINE_SPI_HZ
+#error "runline_max7219: SPI_HZ must be F_CPU / 128 or more (as on the boards with an SPI)"
+#endif
+#if F_CPU > 5ULL * RUNLINE_SPI_HZ
+#define SPI_WAIT ((F_CPU - 3ULL * RUNLINE_SPI_HZ - 1) / (2ULL * RUNLINE_SPI_HZ))
+#else
+#define SPI_WAIT 0
+#endif
+#define SPI_BIT_CYCLES (5 + 2 * SPI_WAIT)
+#else
+/* The SPI's clock: the fastest of F_CPU / 2, 4, ... 128 that is not above
+ * RUNLINE_SPI_HZ, as SPR1 and SPR0 (SPI_RATE) and SPI2X (SPI_DOUBLE). */
+#if F_CPU <= 2ULL * RUNLINE_SPI_HZ
+#define SPI_RATE 0
+#define SPI_DOUBLE 1
+#define SPI_BIT_CYCLES 2
+#elif F_CPU <= 4ULL * RUNLINE_SPI_HZ
+#define SPI_RATE 0
+#define SPI_DOUBLE 0
+#define SPI_BIT_CYCLES 4
+#elif F_CPU <= 8ULL * RUNLINE_SPI_HZ
+#define SPI_RATE 1
+#define SPI_DOUBLE 1
+#define SPI_BIT_CYCLES 8
+#elif F_CPU <= 16ULL * RUNLINE_SPI_HZ
+#define SPI_RATE 1
+#define SPI_DOUBLE 0
+#define SPI_BIT_CYCLES 16
+#elif F_CPU <= 32ULL * RUNLINE_SPI_HZ
+#define SPI_RATE 2
+#define SPI_DOUBLE 1
+#define SPI_BIT_CYCLES 32
+#elif F_CPU <= 64ULL * RUNLINE_SPI_HZ
+#define SPI_RATE 2
+#define SPI_DOUBLE 0
+#define SPI_BIT_CYCLES 64
+#elif F_CPU <= 128ULL * RUNLINE_SPI_HZ
+#define SPI_RATE 3
+#define SPI_DOUBLE 0
+#define SPI_BIT_CYCLES 128
+#else
+#error "runline_max7219: SPI_HZ must be F_CPU / 128 or more (the slowest clock the SPI makes)"
+#define SPI_RATE 3 /* no more errors after that one */
+#define SPI_DOUBLE 0
+#define SPI_BIT_CYCLES 128
+#endif
+#endif
+/* A refresh (13 registers in every module) waits when the next frame is due
+ * sooner than it takes to send, with room to spare. */
+#define REFRESH_ROOM_MS ((uint16_t)(5 + 13ULL * 16 * RUNLINE_MODULES * SPI_BIT_CYCLES / (F_CPU / 1000)))
+
 /* 16 bits: a wait is measured from its start, as an unsigned difference,
  * right across the wrap for any duration a frame can have. */
 static volatile uint16_t milliseconds;
@@ -134,7 +197,13 @@ static void spi_send(uint8_t b) {
   USIDR = b;
   do {
     USICR = (1 << USIWM0) | (1 << USITC);
+#if SPI_WAIT
+    __builtin_avr_delay_cycles(SPI_WAIT);
+#endif
     USICR = (1 << USIWM0) | (1 << USITC) | (1 << USICLK);
+#if SPI_WAIT
+    __builtin_avr_delay_cycles(SPI_WAIT);
+#endif
   } while (--i);
 }
 #else
@@ -192,20 +261,40 @@ static void start_modules(void) {
   DDRB |= (1 << CS_BIT) | (1 << SS_BIT) | (1 << MOSI_BIT) | (1 << SCK_BIT);
   PORTB |= (1 << CS_BIT) | (1 << SS_BIT);
 #if !defined(__AVR_ATtiny85__)
-  SPCR = (1 << SPE) | (1 << MSTR); /* mode 0, MSB first, F_CPU / 4 */
-#if F_CPU <= 16000000UL
-  SPSR = 1 << SPI2X; /* F_CPU / 2: 8 MHz at most; the MAX7219 takes 10 */
-#endif
+  SPCR = (1 << SPE) | (1 << MSTR) | SPI_RATE; /* mode 0, MSB first */
+  SPSR = SPI_DOUBLE << SPI2X;
 #endif
   refresh(); /* shown[] is all dark yet */
 }
 
+/* The watchdog: a hang restarts the board within about a second. After a
+ * watchdog reset the watchdog stays on at its shortest timeout (16 ms), for
+ * as long as WDRF is set: both are cleared first thing, before the C
+ * runtime sets up the RAM, so that the board does not reset again and again
+ * before main turns it on for the show. */
+#if RUNLINE_TEST_HANG
+static uint8_t reset_cause __attribute__((section(".noinit")));
+#endif
+static void watchdog_off(void) __attribute__((naked, used, section(".init3")));
+static void watchdog_off(void) {
+#if RUNLINE_TEST_HANG
+  reset_cause = MCUSR;
+#endif
+  MCUSR = 0;
+  wdt_disable();
+}
+
 #if !RUNLINE_PATTERN
-/* Shows a picture of RUNLINE_COLUMNS column bytes (bit r = row r). */
-static void show_frame(const uint8_t *frame) {
+/* Shows a picture of RUNLINE_COLUMNS column bytes (bit r = row r), or for
+ * an error the error pattern, the same on every module. */
+static void show_frame(const uint8_t *frame, int error) {
   uint8_t m, block[8];
   for (m = 0; m < RUNLINE_MODULES; ++m) {
-    runline_max7219_block(frame, m, block);
+    if (error) {
+      runline_max7219_error(error, block);
+    } else {
+      runline_max7219_block(frame, m, block);
+    }
     runline_max7219_digits(block, shown[m]);
   }
   send_digits();
@@ -219,10 +308,12 @@ static uint8_t read_flash(const void *data, runline_offset offset) {
 static uint16_t refreshed; /* when the modules were last written whole */
 
 /* Sleeps until `hold` ms after `due` (the timer wakes it every ms),
- * refreshing the modules on the way when there is room. */
+ * refreshing the modules on the way when there is room; each tick of the
+ * clock feeds the watchdog. */
 static void wait_until(uint16_t due, uint16_t hold) {
   uint16_t now, waited;
   while ((waited = (uint16_t)((now = now_ms()) - due)) < hold) {
+    wdt_reset();
     if ((uint16_t)(now - refreshed) >= REFRESH_MS && hold - waited > REFRESH_ROOM_MS) {
       refresh();
       refreshed = now;
@@ -233,6 +324,7 @@ static void wait_until(uint16_t due, uint16_t hold) {
 
 int main(void) {
   uint16_t due; /* the last frame's deadline */
+  wdt_enable(WDTO_1S);
   start_clock();
   start_modules();
   refreshed = due = now_ms();
@@ -251,11 +343,16 @@ int main(void) {
   }
 #else
   uint16_t hold = 0; /* how long the last frame stands */
+#if RUNLINE_TEST_HANG
+  uint16_t start = 0;
+#endif
   for (;;) {
     static runline_player player;
     uint16_t ms;
-    int result = runline_open(&player, runline_show, RUNLINE_SHOW_SIZE, read_flash);
-    while (result == RUNLINE_OK && (result = runline_next(&player, &ms)) == RUNLINE_FRAME) {
+    int result;
+    /* A show it refuses, runline_next refuses again and again. */
+    runline_open(&player, runline_show, RUNLINE_SHOW_SIZE, read_flash);
+    while ((result = runline_next(&player, &ms)) != RUNLINE_END) {
       /* The show starts when its first picture is ready, on a tick of the
        * clock as every later picture: a show that opens on a lit picture
        * takes a while to decode it, and the next must not come sooner. */
@@ -263,18 +360,26 @@ int main(void) {
         const uint16_t decoded = now_ms();
         while (now_ms() == decoded) sleep_mode();
         due = (uint16_t)(decoded + 1u);
+#if RUNLINE_TEST_HANG
+        start = due;
+#endif
       }
       wait_until(due, hold);
-      show_frame(player.frame);
       due += hold;
-      hold = ms ? ms : FINAL_HOLD_MS; /* 0: the last picture */
-      result = RUNLINE_OK;
-    }
-    if (result != RUNLINE_END) {
-      /* The show cannot be played: stay dark. */
-      write_all(RUNLINE_MAX7219_SHUTDOWN, 0);
-      cli();
-      for (;;) sleep_mode();
+      if (result == RUNLINE_FRAME) {
+        result = 0;
+        hold = ms ? ms : FINAL_HOLD_MS; /* 0: the last picture */
+      } else {
+        hold = 60000u; /* the show cannot be played: the error pattern */
+      }
+      show_frame(player.frame, result);
+      wdt_reset(); /* the show goes on, even when late */
+#if RUNLINE_TEST_HANG
+      if (!(reset_cause & (1 << WDRF)) && (uint16_t)(due - start) >= RUNLINE_TEST_HANG) {
+        for (;;) {
+        }
+      }
+#endif
     }
   }
 #endif

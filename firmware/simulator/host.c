@@ -26,7 +26,8 @@ static struct {
   int decoding;
   uint64_t decode_start, max_cycles;
   unsigned long frames, slowest_frame;
-  uint16_t sp_at_start, lowest_sp;
+  uint16_t sp_at_start;
+  unsigned deepest_stack; /* the most bytes of stack one call of runline_next took, over the whole show */
   int done;
   int8_t result;
   unsigned state_bytes;
@@ -49,7 +50,7 @@ static void on_command(avr_t *avr, avr_io_addr_t addr, uint8_t v, void *param) {
     case CMD_DECODE_START:
       run.decoding = 1;
       run.decode_start = avr->cycle;
-      run.sp_at_start = run.lowest_sp = stack_pointer(avr);
+      run.sp_at_start = stack_pointer(avr);
       break;
     case CMD_DECODE_END:
       run.decoding = 0;
@@ -146,7 +147,10 @@ int main(int argc, char **argv) {
 
   do {
     state = avr_run(avr);
-    if (run.decoding && stack_pointer(avr) < run.lowest_sp) run.lowest_sp = stack_pointer(avr);
+    if (run.decoding && stack_pointer(avr) < run.sp_at_start &&
+        (unsigned)(run.sp_at_start - stack_pointer(avr)) > run.deepest_stack) {
+      run.deepest_stack = (unsigned)(run.sp_at_start - stack_pointer(avr));
+    }
   } while (state != cpu_Done && state != cpu_Crashed && !run.done && avr->cycle < MAX_CYCLES);
 
   if (!run.done) {
@@ -159,9 +163,8 @@ int main(int argc, char **argv) {
     return 1;
   }
   printf("# flash_bytes %s\n", argv[3]);
-  printf("# ram_bytes %u = frame %u + state %u + stack %u\n",
-         run.state_bytes + (unsigned)(run.sp_at_start - run.lowest_sp), COLUMNS, run.state_bytes - COLUMNS,
-         (unsigned)(run.sp_at_start - run.lowest_sp));
+  printf("# ram_bytes %u = frame %u + state %u + stack %u\n", run.state_bytes + run.deepest_stack, COLUMNS,
+         run.state_bytes - COLUMNS, run.deepest_stack);
   printf("# max_decode_cycles %llu (frame %lu)\n", (unsigned long long)run.max_cycles, run.slowest_frame);
   return 0;
 }

@@ -22,12 +22,17 @@
  *   RUNLINE_DIGITS      RUNLINE_DIGITS_ROWS or RUNLINE_DIGITS_COLUMNS
  *   RUNLINE_REVERSE_COLUMNS, RUNLINE_REVERSE_ROWS   0 or 1
  *   RUNLINE_ENTRY       RUNLINE_ENTRY_LEFT or RUNLINE_ENTRY_RIGHT
- *   RUNLINE_MODULES     12: 1 to 32 modules in the chain
+ *   RUNLINE_MODULES     12: 1 to 32 modules in the chain, on every board
+ *                       (an ATtiny85's 512 bytes of RAM take all 32)
  *   RUNLINE_WINDOW      RUNLINE_WINDOW_CENTRE (_LEFT, _RIGHT): with fewer than
  *                       12 modules, which part of the 96 columns they show;
  *                       with more, where the 96 columns stand among them (the
  *                       rest stay dark)
  *   RUNLINE_INTENSITY   4: the brightness, 0 to 15
+ *   RUNLINE_SPI_HZ      8000000: the fastest clock the chain's CLK may take,
+ *                       up to the MAX7219's 10 MHz; lower for chains past 16
+ *                       modules or long wires (the board takes the fastest
+ *                       clock it can make that is not above it)
  *
  * Sending: a register is written in every module under one chip select, one
  * 16-bit word (register, value) per module; the first word sent ends up in
@@ -107,6 +112,9 @@
 #ifndef RUNLINE_INTENSITY
 #define RUNLINE_INTENSITY 4
 #endif
+#ifndef RUNLINE_SPI_HZ
+#define RUNLINE_SPI_HZ 8000000
+#endif
 
 #if RUNLINE_DIGITS != RUNLINE_DIGITS_ROWS && RUNLINE_DIGITS != RUNLINE_DIGITS_COLUMNS
 #error "RUNLINE_DIGITS: RUNLINE_DIGITS_ROWS or RUNLINE_DIGITS_COLUMNS"
@@ -123,6 +131,9 @@
 #endif
 #if RUNLINE_INTENSITY < 0 || RUNLINE_INTENSITY > 15
 #error "RUNLINE_INTENSITY: 0 to 15"
+#endif
+#if RUNLINE_SPI_HZ < 1 || RUNLINE_SPI_HZ > 10000000
+#error "RUNLINE_SPI_HZ: 1 to 10000000 (the MAX7219 takes 10 MHz at most)"
 #endif
 
 /* The picture column at the sign's left end: negative when the modules are
@@ -176,6 +187,22 @@ static inline void runline_max7219_pattern(uint8_t module, uint8_t block[8]) {
   uint8_t c;
   for (c = 0; c < 8; ++c) {
     block[c] = (uint8_t)((c < 3 ? 0x01 : 0) | (c >= 2 && (place >> (7 - c)) & 1 ? 0x80 : 0));
+  }
+}
+
+/* The picture a board shows when the player refuses its show (runline_open
+ * or runline_next returned `error`, RUNLINE_ERR_MAGIC to RUNLINE_ERR_SIZE),
+ * the same on every module: a cross over the 7 rows the show uses, and the
+ * error's number (-error: 1 to 6) in binary along the bottom row, which the
+ * show never lights, 1 at the right as the test pattern counts. */
+static inline void runline_max7219_error(int error, uint8_t block[8]) {
+  const uint8_t number = (uint8_t)-error;
+  uint8_t c, down = 0x01, up = 0x40, bit = 0x80; /* row c, row 6 - c, the number's bit 7 - c */
+  for (c = 0; c < 8; ++c) {
+    block[c] = (uint8_t)(((down | up) & 0x7F) | (number & bit ? 0x80 : 0));
+    down = (uint8_t)(down << 1);
+    up = (uint8_t)(up >> 1);
+    bit = (uint8_t)(bit >> 1);
   }
 }
 

@@ -12,18 +12,24 @@
  * SPI: its USI in three-wire mode sends, each bit clocked by the program,
  * one USICR write toggling USCK (USITC) and one shifting USIDR (USICLK);
  * the chain takes DO (USIDR's bit 7) as USCK rises, and each half of the
- * clock must last the MAX7219's 50 ns. The program's sleep is skipped. It prints the sign's LEDs each time
- * they settle (no latch for 1 ms) and differ from the last print, with the time of the first latch after the
- * last quiet millisecond:
+ * clock must last the MAX7219's 50 ns. The program's sleep is skipped; its
+ * watchdog resets it as simavr emulates it, and the chain, powered on its
+ * own, keeps its registers across. It prints the sign's LEDs each time they
+ * settle (no latch for 1 ms) and differ from the last print, with the time
+ * of the first latch after the last quiet millisecond (counted from power-up,
+ * across resets):
  *   "<time_us> <16 x MODULES lowercase hex>"  (8 x MODULES columns from the
  *                                              left, bit r = row r from the top)
  * then "# controls ok: intensity N" when at the end every module is set up
  * alike for a picture (no decoding, 8 digits scanned, on, no display test).
- * The stack reaching the program's static data fails the run.
+ * The stack reaching the program's static data fails the run. --figures
+ * prints before that line "# stack N" (the most bytes of stack the program
+ * took, interrupts included) and "# spi_hz N" (the fastest clock of any byte
+ * sent: the SPI's divider, or the USI's shortest bit).
  *
  *   max7219_chain [--mcu NAME] [--hz N] [--cs PORTBIT] [--modules N]
  *                 [--layout DIGITS,REVERSE_COLUMNS,REVERSE_ROWS,ENTRY]
- *                 [--reset MODULE@MS] FIRMWARE.elf SECONDS
+ *                 [--reset MODULE@MS] [--figures] FIRMWARE.elf SECONDS
  * Defaults: atmega328p, 16000000, B2, 12, rows,0,0,left. --layout takes
  * rows|columns, 0|1, 0|1, left|right. --reset clears a module's registers
  * at that moment, as when it is powered after the board. */
@@ -99,9 +105,18 @@ static struct {
   uint8_t leds[8 * MAX_MODULES], printed[8 * MAX_MODULES];
   int printed_any;
   int reset_module;
-  uint64_t reset_cycle;
+  int reset_pending;  /* --reset's moment has not come yet */
+  uint64_t base;      /* the cycles before the program's last reset (simavr counts from 0 again) */
+  uint64_t usck_rise; /* when USCK last rose */
+  uint64_t usi_bit;   /* the fewest cycles between two rises of USCK */
+  uint64_t cycle_at_reset;
+  int resets;
+  unsigned fastest_hz; /* the fastest SPI clock seen */
   int bad;
 } chain;
+
+/* The time since power-up, in cycles. */
+static uint64_t now(void) { return chain.base + chain.avr->cycle; }
 
 static void fail(const char *format, ...) {
   va_list ap;
@@ -166,7 +181,7 @@ static avr_cycle_count_t settled(avr_t *avr, avr_cycle_count_t when, void *param
  * began (the program's deadline, plus the constant time it takes to start
  * sending). */
 static void latched(void) {
-  if (!chain.in_burst) chain.burst_start = chain.avr->cycle;
+  if (!chain.in_burst) chain.burst_start = now();
   chain.in_burst = 1;
   picture(chain.leds);
   avr_cycle_timer_cancel(chain.avr, settled, NULL);
@@ -203,12 +218,13 @@ static void on_spi(avr_t *avr, avr_io_addr_t addr, uint8_t v, void *param) {
   if (!(ddrb >> chain.mosi & 1) || !(ddrb >> chain.sck & 1) || !(ddrb >> chain.ss & 1)) {
     fail("a byte written with MOSI, SCK or SS not an output (DDRB 0x%02x)", ddrb);
   }
-  if (avr->cycle < chain.byte_done) fail("a byte written while the one before is going out");
+  if (now() < chain.byte_done) fail("a byte written while the one before is going out");
   if (avr->data[SPSR_ADDRESS] & SPI2X) divider /= 2;
   if (chain.hz / divider > 10000000u)
     fail("an SPI clock of %u Hz; the MAX7219 takes 10 MHz", chain.hz / divider);
+  if (chain.hz / divider > chain.fastest_hz) chain.fastest_hz = chain.hz / divider;
   for (b = 7; b >= 0; --b) clock_in((unsigned)v >> b & 1);
-  chain.byte_done = avr->cycle + 8u * divider;
+  chain.byte_done = now() + 8u * divider;
   avr_cycle_timer_register(avr, 8u * divider, byte_sent, NULL);
 }
 
@@ -228,13 +244,20 @@ static void on_usi(avr_t *avr, avr_io_addr_t addr, uint8_t v, void *param) {
     if (!(ddrb >> chain.sck & 1) || !(ddrb >> chain.mosi & 1)) {
       fail("the USI clocked with USCK or DO not an output (DDRB 0x%02x)", ddrb);
     }
-    if ((avr->cycle - chain.usck_edge) * 1000000000u < 50u * chain.hz) {
+    if ((now() - chain.usck_edge) * 1000000000u < 50u * chain.hz) {
       fail("USCK changed after %llu ns; the MAX7219 takes 50 ns each way",
-           (unsigned long long)((avr->cycle - chain.usck_edge) * 1000000000u / chain.hz));
+           (unsigned long long)((now() - chain.usck_edge) * 1000000000u / chain.hz));
     }
     chain.usck ^= 1;
-    chain.usck_edge = avr->cycle;
-    if (chain.usck) clock_in(avr->data[USIDR_ADDRESS] >> 7);
+    chain.usck_edge = now();
+    if (chain.usck) {
+      if (chain.usck_rise && (!chain.usi_bit || now() - chain.usck_rise < chain.usi_bit)) {
+        chain.usi_bit = now() - chain.usck_rise;
+        chain.fastest_hz = (unsigned)(chain.hz / chain.usi_bit);
+      }
+      chain.usck_rise = now();
+      clock_in(avr->data[USIDR_ADDRESS] >> 7);
+    }
   }
   if (v & USICLK) avr->data[USIDR_ADDRESS] = (uint8_t)(avr->data[USIDR_ADDRESS] << 1);
 }
@@ -245,7 +268,7 @@ static void on_chip_select(struct avr_irq_t *irq, uint32_t value, void *param) {
   /* A rise with nothing sent since the last (as the pin is set up) latches
    * the same words again: no change. */
   if (!value || !chain.unlatched) return;
-  if (chain.avr->cycle < chain.byte_done || chain.usck) fail("CS rose while a byte was going out");
+  if (now() < chain.byte_done || chain.usck) fail("CS rose while a byte was going out");
   if (!(chain.avr->data[chain.ddrb] >> chain.cs_bit & 1)) fail("CS rose as an input's pull-up");
   chain.unlatched = 0;
   for (m = 0; m < chain.modules; ++m) {
@@ -257,6 +280,7 @@ static void on_chip_select(struct avr_irq_t *irq, uint32_t value, void *param) {
 
 static avr_cycle_count_t power_up(avr_t *avr, avr_cycle_count_t when, void *param) {
   (void)avr, (void)when, (void)param;
+  chain.reset_pending = 0;
   /* Control registers cleared (shut down); digits hold whatever they hold. */
   memset(chain.reg[chain.reset_module], 0x5A, sizeof chain.reg[0]);
   chain.reg[chain.reset_module][REG_DECODE] = 0;
@@ -267,6 +291,19 @@ static avr_cycle_count_t power_up(avr_t *avr, avr_cycle_count_t when, void *para
   chain.shift[chain.reset_module] = 0;
   latched();
   return 0;
+}
+
+/* The program reset (by its watchdog): simavr drops every cycle timer and
+ * counts the cycles from 0 again; the chain keeps what it holds. */
+static void program_reset(avr_io_t *io) {
+  (void)io;
+  chain.cycle_at_reset = chain.avr->cycle;
+  ++chain.resets;
+  if (chain.in_burst) settled(chain.avr, 0, NULL);
+  if (chain.reset_pending) fail("the program reset before --reset's moment: not modelled");
+  chain.byte_done = 0;
+  chain.usck = 0;
+  chain.usck_rise = 0;
 }
 
 /* simavr's own messages: warnings and errors only, on stderr. */
@@ -281,8 +318,8 @@ static void skip_sleep(avr_t *avr, avr_cycle_count_t how_long) { (void)avr, (voi
 static int usage(void) {
   fprintf(stderr,
           "usage: max7219_chain [--mcu NAME] [--hz N] [--cs PORTBIT] [--modules N]\n"
-          "                     [--layout rows|columns,0|1,0|1,left|right] [--reset MODULE@MS] FIRMWARE.elf "
-          "SECONDS\n");
+          "                     [--layout rows|columns,0|1,0|1,left|right] [--reset MODULE@MS] [--figures]\n"
+          "                     FIRMWARE.elf SECONDS\n");
   return 2;
 }
 
@@ -290,15 +327,21 @@ int main(int argc, char **argv) {
   const char *mcu = "atmega328p", *layout = "rows,0,0,left", *reset = NULL;
   char cs_port = 'B', digits[16] = "", entry[16] = "";
   static elf_firmware_t firmware; /* simavr keeps parts of it for the run */
+  static avr_io_t reset_watch = {.kind = "max7219_chain", .reset = program_reset};
   unsigned b, m, seconds;
   uint64_t end;
   unsigned static_end, lowest_sp = 0xFFFF, sp;
-  int i, state, intensity = -1;
+  int i, state, intensity = -1, figures = 0, resets = 0;
   chain.hz = 16000000;
   chain.modules = 12;
   chain.cs_bit = 2;
-  for (i = 1; i + 1 < argc && argv[i][0] == '-'; i += 2) {
-    if (!strcmp(argv[i], "--mcu")) {
+  for (i = 1; i < argc && argv[i][0] == '-'; i += 2) {
+    if (!strcmp(argv[i], "--figures")) {
+      figures = 1;
+      --i;
+    } else if (i + 1 == argc) {
+      return usage();
+    } else if (!strcmp(argv[i], "--mcu")) {
       mcu = argv[i + 1];
     } else if (!strcmp(argv[i], "--hz")) {
       chain.hz = (unsigned)strtoul(argv[i + 1], NULL, 10);
@@ -360,18 +403,28 @@ int main(int argc, char **argv) {
       return usage();
     }
     avr_cycle_timer_register(chain.avr, (avr_cycle_count_t)ms * (chain.hz / 1000), power_up, NULL);
+    chain.reset_pending = 1;
   }
+  avr_register_io(chain.avr, &reset_watch);
   end = (uint64_t)seconds * chain.hz;
   static_end = boards[b].ram + firmware.datasize + firmware.bsssize;
   do {
     state = avr_run(chain.avr);
+    if (chain.resets != resets) {
+      resets = chain.resets;
+      if (chain.avr->cycle < chain.cycle_at_reset) chain.base += chain.cycle_at_reset;
+    }
     sp = chain.avr->data[SPL_ADDRESS] | (unsigned)chain.avr->data[SPH_ADDRESS] << 8;
     if (sp < lowest_sp) lowest_sp = sp;
-  } while (state != cpu_Done && state != cpu_Crashed && chain.avr->cycle < end && !chain.bad);
+  } while (state != cpu_Done && state != cpu_Crashed && now() < end && !chain.bad);
   /* A push writes at SP, then lowers it. */
   if (lowest_sp + 1 < static_end) {
     fail("the stack reached %u bytes into the %u bytes of static data", static_end - lowest_sp - 1,
          static_end - boards[b].ram);
+  }
+  if (figures) {
+    printf("# stack %u\n", chain.avr->ramend - lowest_sp);
+    printf("# spi_hz %u\n", chain.fastest_hz);
   }
   if (chain.bad || state == cpu_Crashed) {
     if (state == cpu_Crashed) fprintf(stderr, "max7219_chain: the program crashed\n");
