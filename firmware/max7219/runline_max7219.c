@@ -2,7 +2,7 @@
  * Arduino Uno, Nano, Pro Mini, Mega, Leonardo or Pro Micro, or a bare
  * ATtiny85 on its 16 MHz PLL clock. C on avr-libc alone; build and flash it
  * with the Makefile, which also sets the layout (see runline_max7219.h for
- * the settings; the README for the wiring).
+ * the settings; firmware/README.md for the wiring).
  *
  * Each frame is due at the previous frame's deadline plus its duration, so
  * decoding and sending never stretch the show. After the last picture has

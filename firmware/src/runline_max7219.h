@@ -60,7 +60,7 @@
 #define RUNLINE_MODULE_ICSTATION 4
 
 /* The presets, from the module diagrams of the MD_MAX72XX library's
- * documentation (the README names the pages). */
+ * documentation (the library's README.md names the pages). */
 #ifndef RUNLINE_MODULE
 #define RUNLINE_MODULE RUNLINE_MODULE_FC16
 #endif

@@ -2,8 +2,8 @@
 # The player and the MAX7219 layout header compile without a warning as C99
 # and as C++ with gcc, clang and avr-gcc, in every layout; the MAX7219
 # example builds for each board it supports, and prints its size; the
-# Arduino library's files carry the project's version and licence, and its
-# sketch the exporter's show.
+# Arduino library's files carry the project's version and licence and name
+# every example, and its sketch plays the exporter's show.
 #   build_test.sh RUNLINE_EXPORT VERSION
 set -euo pipefail
 exporter=$(realpath "$1")
@@ -22,6 +22,7 @@ uint8_t runline_test_digits(const uint8_t *frame, uint8_t module, uint8_t digits
   runline_max7219_block(frame, module, block);
   runline_max7219_digits(block, digits);
   runline_max7219_pattern(module, block);
+  runline_max7219_error(RUNLINE_ERR_CORRUPT, digits);
   return block[0];
 }
 C
@@ -76,4 +77,14 @@ grep -qx "version=$version" "$root/firmware/library.properties" ||
 grep -q "\"version\": \"$version\"" "$root/firmware/library.json" ||
   { echo "FAIL: library.json is not version $version" >&2; failed=1; }
 cmp -s "$root/LICENSE" "$root/firmware/LICENSE" || { echo "FAIL: firmware/LICENSE is not LICENSE" >&2; failed=1; }
+# Every example is named where the library managers and a reader look.
+for example in "$root"/firmware/examples/*/; do
+  name=$(basename "$example")
+  grep -q "\"base\": \"examples/$name\"" "$root/firmware/library.json" ||
+    { echo "FAIL: library.json does not list the example $name" >&2; failed=1; }
+  grep -q "^paragraph=.*\b$name\b" "$root/firmware/library.properties" ||
+    { echo "FAIL: library.properties does not name the example $name" >&2; failed=1; }
+  grep -q "\b$name\b" "$root/firmware/README.md" ||
+    { echo "FAIL: firmware/README.md does not name the example $name" >&2; failed=1; }
+done
 exit $failed
