@@ -40,12 +40,12 @@ void LiveOutput::Repeat() {
 }
 
 void LiveOutput::SendLast() {
-  link_->Send(renderer_.Render(*last_));
+  link_->Send({*last_, renderer_.Render(*last_)});
   sentAt_ = Clock::now();
 }
 
 void LiveOutput::Terminate() {
-  if (last_) link_->End(renderer_.Render(*last_));
+  if (last_) link_->End({*last_, renderer_.Render(*last_)});
 }
 
 std::optional<std::string> LiveOutput::TakeFirstFailure() {
