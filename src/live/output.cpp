@@ -30,7 +30,7 @@ void LiveOutput::Send(const Frame& frame) {
 
 std::optional<LiveOutput::Clock::time_point> LiveOutput::RepeatDue() const {
   if (!last_) return std::nullopt;
-  return sentAt_ + (repeats_ < 2 ? kFirstRepeats : kKeepAlive);
+  return sentAt_ + RepeatDelay(repeats_);
 }
 
 void LiveOutput::Repeat() {

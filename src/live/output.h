@@ -24,6 +24,7 @@
 
 #include "live/layout.h"
 #include "live/link.h"
+#include "live/repeats.h"
 #include "live/url.h"
 #include "matrix/columns.h"
 
@@ -37,8 +38,8 @@ class LiveOutput {
   LiveOutput(const LiveSettings& settings, std::string& warning);
 
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kFirstRepeats{100};
-  static constexpr std::chrono::milliseconds kKeepAlive{800};
+  static constexpr std::chrono::milliseconds kFirstRepeats = live::kFirstRepeats;
+  static constexpr std::chrono::milliseconds kKeepAlive = live::kKeepAlive;
 
   // A new picture, sent now.
   void Send(const Frame& frame);

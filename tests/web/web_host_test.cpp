@@ -14,6 +14,7 @@
 #include "matrix/canvas.h"
 #include "matrix/matrix.h"
 #include "support/show_trace.h"
+#include "web/serial_stream.h"
 
 namespace runline {
 namespace {
@@ -347,6 +348,28 @@ TEST(WebHost, AnErrorInAHandlerIsShownAndTheShowGoesOn) {
   EXPECT_EQ(1u, page.player().ErrorCount());
   EXPECT_EQ("Range check error", page.player().LastError());
   EXPECT_TRUE(page.NextWakeMs()) << "the timer keeps ticking";
+}
+
+// The board's stream: each picture drawn at once, the one that stands again
+// 100 and 200 ms after it came and then every 800 ms, as LiveOutput sends.
+TEST(SerialStream, SendsEachPictureAtOnceAndRepeatsTheOneThatStands) {
+  SerialStream stream;
+  EXPECT_FALSE(stream.NextDueMs());
+  Frame dark{}, lit{};
+  lit[3] = 0x41;
+  const std::vector<double> sentAt = [&] {
+    std::vector<double> at;
+    for (double now = 1000; now <= 3500; now += 10) {
+      const bool second = now >= 2300;  // a new picture 1300 ms after the first
+      if (const auto frame = stream.Take(second ? lit : dark, second ? 8 : 7, now)) {
+        EXPECT_EQ(*frame, live::SerialFrame(second ? lit : dark)) << now;
+        at.push_back(now);
+      }
+    }
+    return at;
+  }();
+  EXPECT_EQ(sentAt, (std::vector<double>{1000, 1100, 1200, 2000, 2300, 2400, 2500, 3300}));
+  EXPECT_EQ(stream.NextDueMs(), 4100);
 }
 
 }  // namespace
