@@ -48,6 +48,8 @@ using Leds = std::vector<std::uint8_t>;
 struct Shown {
   long long us = 0;
   Leds leds;
+  long long doneUs = 0;  // with --uart: when the last latch of it came
+  int intensity = -1;    // with --uart: the modules' brightness
 };
 
 struct Due {
@@ -120,11 +122,12 @@ class Max7219 : public ::testing::Test {
         if (figures) *figures += line + "\n";
         continue;
       }
-      const std::size_t space = line.find(' ');
+      std::istringstream fields(line);
+      std::string hex;
       Shown s;
-      s.us = std::stoll(line.substr(0, space));
-      for (std::size_t at = space + 1; at + 1 < line.size(); at += 2) {
-        s.leds.push_back(static_cast<std::uint8_t>(std::stoul(line.substr(at, 2), nullptr, 16)));
+      fields >> s.us >> hex >> s.doneUs >> s.intensity;
+      for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+        s.leds.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(at, 2), nullptr, 16)));
       }
       shown.push_back(std::move(s));
     }
