@@ -79,7 +79,7 @@ int main(void) {
   uint16_t hold = 0; /* how long the last frame stands */
   for (;;) {
     static runline_player player;
-    uint16_t ms;
+    uint16_t ms = 0; /* set by runline_next; LTO cannot see it */
     int result = runline_open(&player, runline_show, RUNLINE_SHOW_SIZE, read_flash);
     while (result == RUNLINE_OK && (result = runline_next(&player, &ms)) == RUNLINE_FRAME) {
       /* The show starts when its first picture is ready, on a tick of the

@@ -6,18 +6,17 @@
  *
  * The UART's receive interrupt puts every byte into a ring, so that no
  * byte is lost while the main loop checks a frame or sends a picture to
- * the modules. The ring is also where a frame is checked: the search for a
- * start marker only moves on past a byte once it is sure that no good frame
- * begins there, so that after a damaged frame it resumes at the byte after
- * the false marker's first byte. When no good frame has come for 3 s the
- * sign shows its idle pattern. The board sends nothing. A watchdog restarts
- * the board when the loop stops turning for 1 s. */
+ * the modules; runline_serial.h finds the frames in it. When no good frame
+ * has come for 3 s the sign shows its idle pattern. The board sends
+ * nothing. A watchdog restarts the board when the loop stops turning for
+ * 1 s. */
+#include "runline_serial.h"
+
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <avr/sleep.h>
 #include <avr/wdt.h>
 #include <stdint.h>
-#include <util/crc16.h>
 
 #include "sign.h"
 
@@ -28,16 +27,7 @@
 #define RUNLINE_BAUD 115200UL
 #endif
 
-#define IDLE_AFTER_MS 3000u
-/* The idle pattern's dot moves one column this often. */
-#define IDLE_STEP_MS 100u
 #define REFRESH_MS 2000u
-
-/* The frame: the marker, the length, the columns, the checksum (low byte
- * first) over the length and the columns. */
-#define MARKER_1 0xA5
-#define MARKER_2 0x5A
-#define FRAME_BYTES (3 + RUNLINE_COLUMNS + 2)
 
 /* The UART the board's USB serial port reaches: USART0 on an Uno, Nano,
  * Pro Mini and Mega (through their USB-serial chip); on an ATmega32U4 the
@@ -111,34 +101,6 @@ static void start_uart(void) {
   UCSRB = (1 << RXEN) | (1 << RXCIE); /* receive only */
 }
 
-static uint8_t at(uint8_t i) { return ring[(uint8_t)(tail + i)]; }
-
-/* Looks at the ring up to `end`: moves past bytes where no frame can
- * begin, and shows the first frame that checks out. Returns 1 when it
- * showed one. */
-static uint8_t take_frame(uint8_t end) {
-  static uint8_t frame[RUNLINE_COLUMNS];
-  for (;;) {
-    const uint8_t waiting = (uint8_t)(end - tail);
-    uint16_t crc = 0xFFFF;
-    uint8_t i;
-    if (waiting >= 1 && at(0) != MARKER_1) goto next;
-    if (waiting < 2) return 0;
-    if (at(1) != MARKER_2) goto next;
-    if (waiting < 3) return 0;
-    if (at(2) != RUNLINE_COLUMNS) goto next;
-    if (waiting < FRAME_BYTES) return 0;
-    for (i = 2; i < 3 + RUNLINE_COLUMNS; ++i) crc = _crc_ccitt_update(crc, at(i));
-    if (at(FRAME_BYTES - 2) != (uint8_t)crc || at(FRAME_BYTES - 1) != (uint8_t)(crc >> 8)) goto next;
-    for (i = 0; i < RUNLINE_COLUMNS; ++i) frame[i] = at((uint8_t)(3 + i));
-    tail = (uint8_t)(tail + FRAME_BYTES);
-    sign_show_frame(frame);
-    return 1;
-  next:
-    ++tail;
-  }
-}
-
 /* The idle pattern: the dot at `column` of the whole chain. */
 static void show_dot(uint16_t column) {
   uint8_t m, block[8];
@@ -169,11 +131,16 @@ int main(void) {
   wdt_enable(WDTO_1S);
   good = refreshed = stepped = sign_now_ms();
   for (;;) {
+    static uint8_t frame[RUNLINE_COLUMNS];
     const uint8_t end = head;
-    uint8_t shown = take_frame(end);
+    /* The bytes before `end` are read after it: the interrupt wrote them
+     * before it moved head. */
+    __asm__ __volatile__("" ::: "memory");
+    const uint8_t shown = runline_serial_take(ring, &tail, end, frame);
     uint16_t now = sign_now_ms();
     wdt_reset();
     if (shown) {
+      sign_show_frame(frame);
       good = now;
       if (idle) sign_set_intensity(RUNLINE_INTENSITY);
       idle = 0;
@@ -183,14 +150,14 @@ int main(void) {
         }
       }
 #endif
-    } else if (!idle && (uint16_t)(now - good) >= IDLE_AFTER_MS) {
+    } else if (!idle && (uint16_t)(now - good) >= RUNLINE_SERIAL_IDLE_AFTER_MS) {
       idle = 1;
       dot = 0;
       stepped = now;
       sign_set_intensity(0);
       show_dot(dot);
-    } else if (idle && (uint16_t)(now - stepped) >= IDLE_STEP_MS) {
-      stepped = (uint16_t)(stepped + IDLE_STEP_MS);
+    } else if (idle && (uint16_t)(now - stepped) >= RUNLINE_SERIAL_IDLE_STEP_MS) {
+      stepped = (uint16_t)(stepped + RUNLINE_SERIAL_IDLE_STEP_MS);
       dot = (uint16_t)((dot + 1) % (8 * RUNLINE_MODULES));
       show_dot(dot);
     }

@@ -74,6 +74,15 @@ std::string Hex(const Leds& leds);
 ::testing::AssertionResult ShowsOnTime(const std::vector<Shown>& shown, const std::vector<Due>& due,
                                        long long toleranceUs, long long fromMs = 0);
 
+// The boards with a SPI, each with its chip select's pin on port B.
+struct BoardCase {
+  const char* mcu;
+  const char* cs;
+};
+inline void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.mcu; }
+inline const BoardCase kBoards[] = {
+    {"atmega328p", "B2"}, {"atmega168", "B2"}, {"atmega2560", "B0"}, {"atmega32u4", "B6"}};
+
 // A sign of the default length and window with this module layout.
 Sign Layout(const char* digits, int reverseColumns, int reverseRows, const char* entry);
 

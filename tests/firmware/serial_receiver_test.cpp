@@ -296,7 +296,7 @@ TEST_F(SerialReceiver, DropsOnlyTheDamagedFramesAndShowsTheNextGoodOne) {
 TEST_F(SerialReceiver, ShowsTheIdlePatternAfterThreeSecondsOfSilence) {
   ASSERT_EQ(MakeReceiver("").status, 0) << Contents(dir_ / "make.err");
   const Bytes frame = SerialFrame(Bar(50)), next = SerialFrame(Bar(60));
-  const std::vector<Sent> sent = {{100000, frame}, {5000000, next}};
+  const std::vector<Sent> sent = {{100000, frame}, {5050000, next}};
   std::string figures;
   const std::vector<Shown> shown = Feed(ReceiverElf(), sent, 6, "", &figures);
   const Sign sign;
@@ -304,7 +304,7 @@ TEST_F(SerialReceiver, ShowsTheIdlePatternAfterThreeSecondsOfSilence) {
   // brightness, one column further every 100 ms, until the next frame.
   ASSERT_GE(shown.size(), 3u);
   ASSERT_EQ(shown[1].leds, OnTheSign(Bar(50), sign));
-  const long long idleFrom = shown[1].doneUs + 3000000;
+  const long long idleFrom = 100000 + kFrameUs + 3000000;
   std::size_t k = 2;
   for (int column = 0; k < shown.size() && shown[k].leds != OnTheSign(Bar(60), sign); ++k, ++column) {
     Leds dot(96, 0);
@@ -313,10 +313,10 @@ TEST_F(SerialReceiver, ShowsTheIdlePatternAfterThreeSecondsOfSilence) {
     EXPECT_EQ(shown[k].intensity, 0) << "step " << column;
     EXPECT_NEAR(shown[k].us, idleFrom + column * 100000LL, 2000) << "step " << column;
   }
-  EXPECT_EQ(k - 2, 19u) << "the dot's steps from 3.1 s to 5 s";
+  EXPECT_EQ(k - 2, 20u) << "the dot's steps from 3.11 s to 5.01 s";
   ASSERT_LT(k, shown.size()) << "the next frame ended it";
   EXPECT_EQ(shown[k].intensity, 4);
-  EXPECT_LE(shown[k].doneUs - (5000000 + kFrameUs), kAtOnceUs);
+  EXPECT_LE(shown[k].doneUs - (5050000 + kFrameUs), kAtOnceUs);
   EXPECT_EQ(k + 1, shown.size()) << "and nothing since";
 }
 
@@ -342,13 +342,6 @@ TEST_F(SerialReceiver, TheWatchdogRestartsAHungBoardWithinTwoSeconds) {
   const int next = static_cast<int>((resetUs - 100000) / 100000) + 1;
   EXPECT_EQ(shown[5].leds, OnTheSign(Bar(next % 90 + 1), sign)) << "the first frame after the restart";
 }
-
-struct BoardCase {
-  const char* mcu;
-  const char* cs;  // the chip select's pin on port B
-};
-
-void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.mcu; }
 
 class SerialBoards : public SerialReceiver, public ::testing::WithParamInterface<BoardCase> {};
 
@@ -378,9 +371,7 @@ TEST_P(SerialBoards, ReceiveOnTheirUart) {
                   sent, kBaud));
 }
 
-INSTANTIATE_TEST_SUITE_P(SerialReceiver, SerialBoards,
-                         ::testing::Values(BoardCase{"atmega328p", "B2"}, BoardCase{"atmega168", "B2"},
-                                           BoardCase{"atmega2560", "B0"}, BoardCase{"atmega32u4", "B6"}),
+INSTANTIATE_TEST_SUITE_P(SerialReceiver, SerialBoards, ::testing::ValuesIn(kBoards),
                          [](const ::testing::TestParamInfo<BoardCase>& info) { return info.param.mcu; });
 
 TEST_F(SerialReceiver, MakeRefusesWhatCannotWork) {
