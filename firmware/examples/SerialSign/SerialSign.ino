@@ -32,6 +32,7 @@
 
 #include <SPI.h>
 #include <runline_max7219.h>
+#include <runline_max7219_spi.h>
 #include <runline_serial.h>
 #ifdef __AVR__
 #include <avr/wdt.h>
@@ -49,49 +50,12 @@ static uint32_t good, refreshed, stepped;
 static uint16_t dot;
 static bool idle;
 
-// One register in every module under one chip select, the furthest module's
-// word first; the modules take the words as CS rises.
-static void beginWords() {
-  SPI.beginTransaction(SPISettings(8000000, MSBFIRST, SPI_MODE0));
-  digitalWrite(RUNLINE_CS_PIN, LOW);
-}
-static void sendWord(uint8_t reg, uint8_t value) {
-  SPI.transfer(reg);
-  SPI.transfer(value);
-}
-static void endWords() {
-  digitalWrite(RUNLINE_CS_PIN, HIGH);
-  SPI.endTransaction();
-}
-
-static void writeAll(uint8_t reg, uint8_t value) {
-  beginWords();
-  for (uint8_t m = 0; m < RUNLINE_MODULES; ++m) sendWord(reg, value);
-  endWords();
-}
-
-static void sendDigits() {
-  for (uint8_t d = 0; d < 8; ++d) {
-    beginWords();
-    for (uint8_t m = RUNLINE_MODULES; m--;) sendWord(d + 1, shown[m][d]);
-    endWords();
-  }
-}
-
-// The control registers, then the picture: a module powered after the board
-// comes right at the next refresh.
-static void refresh() {
-  writeAll(RUNLINE_MAX7219_TEST, 0);
-  writeAll(RUNLINE_MAX7219_DECODE, 0);
-  writeAll(RUNLINE_MAX7219_SCAN_LIMIT, 7);
-  writeAll(RUNLINE_MAX7219_INTENSITY, intensity);
-  sendDigits();
-  writeAll(RUNLINE_MAX7219_SHUTDOWN, 1);
-}
+static void sendDigits() { runline_spi_send_digits(shown); }
+static void refresh() { runline_spi_refresh(shown, intensity); }
 
 static void setIntensity(uint8_t value) {
   intensity = value;
-  writeAll(RUNLINE_MAX7219_INTENSITY, value);
+  runline_spi_write_all(RUNLINE_MAX7219_INTENSITY, value);
 }
 
 static void showFrame(const uint8_t *frame) {
@@ -124,9 +88,7 @@ void stopWatchdog() {
 #endif
 
 void setup() {
-  pinMode(RUNLINE_CS_PIN, OUTPUT);
-  digitalWrite(RUNLINE_CS_PIN, HIGH);
-  SPI.begin();
+  runline_spi_start();
   refresh();
   Serial.begin(RUNLINE_BAUD);
 #ifdef __AVR__
