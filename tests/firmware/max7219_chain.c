@@ -147,7 +147,7 @@ static unsigned long long microseconds(uint64_t cycle) {
 }
 
 /* The intensity every module has, or -1. */
-static int intensity(void) {
+static int common_intensity(void) {
   unsigned m;
   for (m = 1; m < chain.modules; ++m) {
     if ((chain.reg[m][REG_INTENSITY] & 15) != (chain.reg[0][REG_INTENSITY] & 15)) return -1;
@@ -192,12 +192,12 @@ static avr_cycle_count_t settled(avr_t *avr, avr_cycle_count_t when, void *param
   (void)avr, (void)when, (void)param;
   chain.in_burst = 0;
   if (chain.printed_any && memcmp(chain.leds, chain.printed, n) == 0 &&
-      (!chain.uart_mode || intensity() == chain.printed_intensity)) {
+      (!chain.uart_mode || common_intensity() == chain.printed_intensity)) {
     return 0;
   }
   memcpy(chain.printed, chain.leds, n);
   chain.printed_any = 1;
-  chain.printed_intensity = intensity();
+  chain.printed_intensity = common_intensity();
   printf("%llu ", microseconds(chain.burst_start));
   for (i = 0; i < n; ++i) printf("%02x", chain.leds[i]);
   if (chain.uart_mode) printf(" %llu %d", microseconds(chain.burst_end), chain.printed_intensity);
@@ -528,6 +528,8 @@ int main(int argc, char **argv) {
     sp = chain.avr->data[SPL_ADDRESS] | (unsigned)chain.avr->data[SPH_ADDRESS] << 8;
     if (sp < lowest_sp) lowest_sp = sp;
   } while (state != cpu_Done && state != cpu_Crashed && now() < end && !chain.bad);
+  free(chain.bytes);
+  free(chain.start_bit);
   /* A push writes at SP, then lowers it. */
   if (lowest_sp + 1 < static_end) {
     fail("the stack reached %u bytes into the %u bytes of static data", static_end - lowest_sp - 1,
