@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The player and the MAX7219 layout header compile without a warning as C99
-# and as C++ with gcc, clang and avr-gcc, in every layout; the MAX7219
-# example builds for each board it supports, and prints its size; the
+# The player, the MAX7219 layout header and the serial frame finder compile
+# without a warning as C99 and as C++ with gcc, clang and avr-gcc, in every
+# layout; the MAX7219 example and the serial receiver build for each board
+# they support, and print their sizes; the
 # Arduino library's files carry the project's version and licence, and its
 # sketch the exporter's show.
 #   build_test.sh RUNLINE_EXPORT VERSION
@@ -13,16 +14,22 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 strict=(-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wcast-qual -Wstrict-overflow=2 -Werror)
-# A use of every function of the layout header.
+# A use of every function of the layout header and the frame finder.
 cat >"$tmp/layout.c" <<'C'
 #include "runline_max7219.h"
+#include "runline_serial.h"
 uint8_t runline_test_digits(const uint8_t *frame, uint8_t module, uint8_t digits[8]);
 uint8_t runline_test_digits(const uint8_t *frame, uint8_t module, uint8_t digits[8]) {
   uint8_t block[8];
   runline_max7219_block(frame, module, block);
   runline_max7219_digits(block, digits);
   runline_max7219_pattern(module, block);
+  runline_max7219_dot(module, module, block);
   return block[0];
+}
+uint8_t runline_test_take(const uint8_t ring[256], uint8_t *tail, uint8_t end, uint8_t frame[RUNLINE_COLUMNS]);
+uint8_t runline_test_take(const uint8_t ring[256], uint8_t *tail, uint8_t end, uint8_t frame[RUNLINE_COLUMNS]) {
+  return runline_serial_take(ring, tail, end, frame);
 }
 C
 layouts=("" "-DRUNLINE_MODULE=RUNLINE_MODULE_GENERIC -DRUNLINE_ENTRY=RUNLINE_ENTRY_LEFT"
@@ -62,6 +69,18 @@ for mcu in atmega328p atmega168 atmega2560 atmega32u4 attiny85; do
   program=$(grep "^Program:" "$log") || { cat "$log" >&2; echo "FAIL: make printed no size" >&2; exit 1; }
   echo "$mcu $program"
   show=(RUNLINE_SHOW="$tmp/atmega328p/runline_show.h")
+done
+
+# The serial receiver for each board with a UART (make refuses the
+# ATtiny85's build: it has none).
+for mcu in atmega328p atmega168 atmega2560 atmega32u4; do
+  log=$tmp/serial-$mcu.log
+  if ! make -C "$root/firmware/serial" O="$tmp/serial-$mcu" MCU=$mcu CFLAGS=-Werror >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "FAIL: the serial receiver does not build for $mcu" >&2
+    exit 1
+  fi
+  echo "serial $mcu $(grep "^Program:" "$log") $(grep "^Data:" "$log")"
 done
 
 # The Arduino library: a copy of firmware/ is a library of its own, and its

@@ -110,6 +110,7 @@ TEST_F(Max7219, MakeRefusesWhatCannotWork) {
       {"CFLAGS=-DRUNLINE_MODULES=40", "RUNLINE_MODULES: 1 to 32 modules"},
       {"CFLAGS=-DRUNLINE_DIGITS=rows", "RUNLINE_DIGITS: RUNLINE_DIGITS_ROWS or RUNLINE_DIGITS_COLUMNS"},
       {"F_CPU=14745600UL", "F_CPU must be a multiple of 8 kHz"},
+      {"BAUD=19200", "BAUD=19200: make flash's speed is UPLOAD_BAUD"},
   };
   for (const auto& c : cases) {
     const CommandResult r = Make(c.settings);
@@ -133,7 +134,7 @@ TEST_F(Max7219, MakeRefusesWhatCannotWork) {
       {"MCU=atmega32u4 PORT=/nonexistent/port flash",
        "avrdude -p atmega32u4 -c avr109 -P /nonexistent/port -b 57600 -U flash:w:" + hex + ":i"},
       {"MCU=attiny85 flash", "avrdude -p attiny85 -c usbasp -U flash:w:" + hex + ":i"},
-      {"MCU=attiny85 PROGRAMMER=stk500v1 PORT=/nonexistent/port BAUD=19200 flash",
+      {"MCU=attiny85 PROGRAMMER=stk500v1 PORT=/nonexistent/port UPLOAD_BAUD=19200 flash",
        "avrdude -p attiny85 -c stk500v1 -P /nonexistent/port -b 19200 -U flash:w:" + hex + ":i"},
       {"MCU=attiny85 fuses", "avrdude -p attiny85 -c usbasp -U lfuse:w:0xf1:m"},
       {"MCU=attiny85 F_CPU=8000000UL fuses", "avrdude -p attiny85 -c usbasp -U lfuse:w:0xe2:m"},
