@@ -4,9 +4,11 @@
 // the failure report) and reaches the protocol through this only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -46,6 +48,12 @@ class PictureLink {
   // so tells the controller, which then lets go at once instead of after its
   // time-out; the others send nothing.
   virtual void End(const Picture& last) = 0;
+
+  // A link that keeps the pace of a slow line (a serial port) may hold the
+  // newest picture back until the line is free: when it is due to go (none
+  // when nothing waits), and sending it then.
+  virtual std::optional<std::chrono::steady_clock::time_point> WaitingDue() const { return std::nullopt; }
+  virtual void SendWaiting() {}
 
   // What went out and what was dropped, and why.
   const Transport& transport() const { return *transport_; }

@@ -43,9 +43,10 @@ class LiveOutput {
 
   // A new picture, sent now.
   void Send(const Frame& frame);
-  // When the picture that stands is to be sent again (none before the first).
+  // When the picture that stands is to be sent again (none before the
+  // first), or the one a slow line held back is to go, if that is sooner.
   std::optional<Clock::time_point> RepeatDue() const;
-  // Sends it again.
+  // Sends what is due: the picture held back, or the one that stands again.
   void Repeat();
   // Ends the protocol's stream on the last picture (PictureLink::End):
   // E1.31 sends it three times more, marked stream-terminated; DDP has no

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -92,15 +93,32 @@ class SerialPort final : public Transport {
   int fd_ = -1;
 };
 
+using Clock = std::chrono::steady_clock;
+
+double NowMs() { return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(); }
+
 class SerialLink final : public PictureLink {
  public:
-  explicit SerialLink(std::unique_ptr<Transport> port) : PictureLink(std::move(port)) {}
+  SerialLink(std::unique_ptr<Transport> port, int baud) : PictureLink(std::move(port)), line_(baud) {}
   void Send(const Picture& picture) override {
-    const SerialFrameBytes frame = SerialFrame(picture.frame);
-    out()(0, frame);
+    if (const auto frame = line_.Offer(SerialFrame(picture.frame), NowMs())) out()(0, *frame);
   }
-  // The board keeps the last picture; there is nothing to end.
-  void End(const Picture&) override {}
+  std::optional<Clock::time_point> WaitingDue() const override {
+    const std::optional<double> due = line_.WaitingDueMs();
+    if (!due) return std::nullopt;
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(*due)));
+  }
+  void SendWaiting() override {
+    if (const auto frame = line_.TakeWaiting(NowMs())) out()(0, *frame);
+  }
+  // The board keeps the last picture: it goes if it was waiting.
+  void End(const Picture&) override {
+    if (const auto frame = line_.TakeWaiting(NowMs(), true)) out()(0, *frame);
+  }
+
+ private:
+  SerialLine line_;
 };
 
 void ReadSerialOptions(std::string_view query, LiveTarget& t) {
@@ -125,7 +143,7 @@ void ReadSerialOptions(std::string_view query, LiveTarget& t) {
 }
 
 std::unique_ptr<PictureLink> MakeSerialLink(const LiveSettings& settings, std::string&) {
-  return std::make_unique<SerialLink>(std::make_unique<SerialPort>(settings.target));
+  return std::make_unique<SerialLink>(std::make_unique<SerialPort>(settings.target), settings.target.baud);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "live/serial_frame.h"
 
+#include <algorithm>
+
 namespace runline::live {
 
 std::uint16_t SerialCrc(std::span<const std::uint8_t> bytes, std::uint16_t crc) {
@@ -20,6 +22,31 @@ SerialFrameBytes SerialFrame(const Frame& frame) {
   out[kSerialFrameSize - 2] = static_cast<std::uint8_t>(crc & 0xFF);
   out[kSerialFrameSize - 1] = static_cast<std::uint8_t>(crc >> 8);
   return out;
+}
+
+SerialLine::SerialLine(int baud) : frameMs_(static_cast<double>(kSerialFrameSize) * 10 * 1000 / baud) {}
+
+std::optional<SerialFrameBytes> SerialLine::Offer(const SerialFrameBytes& frame, double nowMs) {
+  if (freeAtMs_ && nowMs < *freeAtMs_) {
+    waiting_ = frame;
+    return std::nullopt;
+  }
+  waiting_.reset();
+  freeAtMs_ = nowMs + frameMs_;
+  return frame;
+}
+
+std::optional<double> SerialLine::WaitingDueMs() const {
+  if (!waiting_) return std::nullopt;
+  return freeAtMs_;
+}
+
+std::optional<SerialFrameBytes> SerialLine::TakeWaiting(double nowMs, bool flush) {
+  if (!waiting_ || (!flush && nowMs < *freeAtMs_)) return std::nullopt;
+  const SerialFrameBytes frame = *waiting_;
+  waiting_.reset();
+  freeAtMs_ = std::max(nowMs, *freeAtMs_) + frameMs_;
+  return frame;
 }
 
 }  // namespace runline::live

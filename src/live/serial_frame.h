@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "matrix/columns.h"
@@ -23,5 +24,29 @@ std::uint16_t SerialCrc(std::span<const std::uint8_t> bytes, std::uint16_t crc =
 
 // The frame of a picture; the sign's 7 rows only (bit 7 is always 0).
 SerialFrameBytes SerialFrame(const Frame& frame);
+
+// The line's pace as a sender keeps it, in milliseconds of any clock: a
+// frame takes 1010 bit times (8N1). The show has pictures closer than
+// that, so a frame offered while the line is busy waits, a newer one
+// replaces it, and it goes as soon as the line is free: the board gets the
+// newest picture, never a queue of old ones.
+class SerialLine {
+ public:
+  explicit SerialLine(int baud);
+  double FrameMs() const { return frameMs_; }
+  // The frame to write at `nowMs` when the line is free then; else it
+  // waits, in place of any frame that was waiting.
+  std::optional<SerialFrameBytes> Offer(const SerialFrameBytes& frame, double nowMs);
+  // When the waiting frame may go; none when nothing waits.
+  std::optional<double> WaitingDueMs() const;
+  // The waiting frame, to write now: when it is due, or at once with
+  // `flush` (the show ends on it).
+  std::optional<SerialFrameBytes> TakeWaiting(double nowMs, bool flush = false);
+
+ private:
+  double frameMs_;
+  std::optional<double> freeAtMs_;  // when the frame written last is through
+  std::optional<SerialFrameBytes> waiting_;
+};
 
 }  // namespace runline::live
