@@ -22,11 +22,8 @@ static void fault_handler(void) {
   semihosting_exit(SEMIHOSTING_RUNTIME_ERROR);
 }
 
-/* SysTick's own, weak: a program that counts with it overrides this. */
-void systick_handler(void) __attribute__((weak, alias("fault_handler")));
-
 /* The initial stack pointer, then the handlers of exceptions 1 to 15; no
- * interrupt of a peripheral is ever enabled. */
+ * interrupt is ever enabled, SysTick's included. */
 __attribute__((section(".vectors"), used)) static void (*const vectors[16])(void) = {
     (void (*)(void))(uintptr_t)__stack_top,
     reset_handler,
@@ -43,5 +40,5 @@ __attribute__((section(".vectors"), used)) static void (*const vectors[16])(void
     fault_handler, /* DebugMonitor (M4) */
     0,
     fault_handler, /* PendSV */
-    systick_handler,
+    fault_handler, /* SysTick */
 };
