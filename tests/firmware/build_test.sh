@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The player, the MAX7219 layout header and the serial frame finder compile
-# without a warning as C99 and as C++ with gcc, clang and avr-gcc, in every
-# layout; the MAX7219 example and the serial receiver build for each board
-# they support, and print their sizes; the
-# Arduino library's files carry the project's version and licence, and its
-# sketch the exporter's show.
+# without a warning as C99 and as C++ with gcc, clang, avr-gcc and
+# arm-none-eabi-gcc (a Cortex-M0 and M4), in every layout; the MAX7219
+# example and the serial receiver build for each board they support, and
+# print their sizes; the Arduino library's files carry the project's version
+# and licence, and its sketch the exporter's show.
 #   build_test.sh RUNLINE_EXPORT VERSION
 set -euo pipefail
 exporter=$(realpath "$1")
@@ -37,7 +37,8 @@ layouts=("" "-DRUNLINE_MODULE=RUNLINE_MODULE_GENERIC -DRUNLINE_ENTRY=RUNLINE_ENT
          "-DRUNLINE_MODULES=1 -DRUNLINE_WINDOW=RUNLINE_WINDOW_LEFT")
 failed=0
 for compiler in "gcc -std=c99" "clang -std=c99" "g++ -x c++ -std=c++11" "clang++ -x c++ -std=c++11" \
-                "avr-gcc -std=c99 -mmcu=atmega328p" "avr-g++ -x c++ -mmcu=atmega328p"; do
+                "avr-gcc -std=c99 -mmcu=atmega328p" "avr-g++ -x c++ -mmcu=atmega328p" \
+                "arm-none-eabi-gcc -std=c99 -mcpu=cortex-m0 -mthumb" "arm-none-eabi-g++ -x c++ -mcpu=cortex-m4 -mthumb"; do
   for opt in -O0 -O2 -Os; do
     # shellcheck disable=SC2086
     if ! $compiler $opt "${strict[@]}" -c "$root/firmware/src/runline_player.c" -o "$tmp/player.o"; then
