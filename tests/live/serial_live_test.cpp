@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -69,7 +70,58 @@ TEST_F(SerialLive, EveryPictureOfTheTraceComesInAFrameAtItsMoment) {
   EXPECT_EQ(ComparePictures(Changes(got), expected, kToleranceMs), "");
 }
 
-TEST_F(SerialLive, AShowFileAndASlowerLineToo) {
+// The received pictures against the expected ones where the line cannot
+// carry them all: in order, each one of the expected at its time, and none
+// left out that stood at least `standsMs`. Empty when they agree.
+std::string NewestWhenTheLineIsFree(const std::vector<TimedPicture>& received,
+                                    const std::vector<TimedPicture>& expected, double standsMs) {
+  std::size_t e = 0;
+  for (const TimedPicture& r : received) {
+    const std::size_t from = e;
+    while (e < expected.size() && expected[e].frame != r.frame) ++e;
+    if (e == expected.size())
+      return "a picture at " + std::to_string(r.t) + " ms is not among the expected, in order";
+    if (std::abs(r.t - expected[e].t) > kToleranceMs) {
+      return "the picture of " + std::to_string(expected[e].t) + " ms came at " + std::to_string(r.t) + " ms";
+    }
+    for (std::size_t skipped = from; skipped < e; ++skipped) {
+      if (expected[skipped + 1].t - expected[skipped].t >= standsMs) {
+        return "the picture of " + std::to_string(expected[skipped].t) + " ms, which stood " +
+               std::to_string(expected[skipped + 1].t - expected[skipped].t) + " ms, was left out";
+      }
+    }
+    ++e;
+  }
+  if (e != expected.size()) return "the last picture is not the show's";
+  return "";
+}
+
+// Effect 9's letters travel a column every 5 ms, faster than frames of 8.8
+// ms at 115 200 baud: the newest picture goes whenever the line is free,
+// so nothing comes late and whatever stands for two frames' time comes.
+// At 2 000 000 baud every picture fits.
+TEST_F(SerialLive, ALineTooSlowForEveryPictureCarriesTheNewestOnTime) {
+  const std::vector<TimedPicture> expected = Trace("--effect 9");
+  for (const int baud : {115200, 2000000}) {
+    PtyCapture board(dir_);
+    const CommandResult r =
+        Run("--live 'serial://" + board.Path().string() + "?baud=" + std::to_string(baud) + "' --effect 9");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    SerialDecoder decoder;
+    const std::vector<TimedPicture> got = Changes(Received(board.Stop(), expected.front().t, decoder));
+    if (baud == 2000000) {
+      EXPECT_EQ(ComparePictures(got, expected, kToleranceMs), "");
+    } else {
+      EXPECT_EQ(NewestWhenTheLineIsFree(got, expected, 2 * 8.77), "");
+      EXPECT_LT(got.size(), expected.size());
+    }
+  }
+}
+
+// At 57 600 baud a frame takes 17.5 ms, longer than the running line's
+// 10 ms pictures.
+TEST_F(SerialLive, AShowFileOnASlowerLine) {
   std::ofstream(dir_ / "show.txt") << "11 OK\n";
   PtyCapture board(dir_);
   const std::string show = (dir_ / "show.txt").string();
@@ -78,9 +130,9 @@ TEST_F(SerialLive, AShowFileAndASlowerLineToo) {
   EXPECT_TRUE(board.IsRawAt(57600));
   const std::vector<TimedPicture> expected = Trace("--show " + show);
   SerialDecoder decoder;
-  EXPECT_EQ(
-      ComparePictures(Changes(Received(board.Stop(), expected.front().t, decoder)), expected, kToleranceMs),
-      "");
+  EXPECT_EQ(NewestWhenTheLineIsFree(Changes(Received(board.Stop(), expected.front().t, decoder)), expected,
+                                    2 * 17.54),
+            "");
 }
 
 TEST_F(SerialLive, APortThatIsNotThereOrNoTerminalIsRefusedInOneLine) {

@@ -29,12 +29,14 @@ PtyCapture::~PtyCapture() {
   Stop(std::chrono::milliseconds(0));
   Unplug();
   if (slave_ >= 0) ::close(slave_);
+  std::error_code ignored;
+  fs::remove(link_, ignored);
 }
 
 bool PtyCapture::IsRawAt(int baud) const {
   termios tty{};
   if (::tcgetattr(slave_, &tty) != 0) return false;
-  const speed_t speed = baud == 9600 ? B9600 : baud == 57600 ? B57600 : baud == 115200 ? B115200 : B0;
+  const speed_t speed = baud == 57600 ? B57600 : baud == 115200 ? B115200 : baud == 2000000 ? B2000000 : B0;
   return !(tty.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) && !(tty.c_oflag & OPOST) &&
          !(tty.c_iflag & (ICRNL | IXON | INLCR | ISTRIP)) && (tty.c_cflag & CSIZE) == CS8 &&
          !(tty.c_cflag & (PARENB | CSTOPB)) && speed != B0 && cfgetospeed(&tty) == speed;

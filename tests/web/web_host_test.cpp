@@ -372,5 +372,35 @@ TEST(SerialStream, SendsEachPictureAtOnceAndRepeatsTheOneThatStands) {
   EXPECT_EQ(stream.NextDueMs(), 4100);
 }
 
+// Pictures 5 ms apart on a line that takes 8.77 ms a frame: the newest
+// goes whenever the line is free, and the last one is not lost.
+TEST(SerialStream, KeepsTheLinesPaceWithTheNewestPicture) {
+  SerialStream stream(115200);
+  std::vector<std::pair<double, std::uint8_t>> sent;  // when, and the picture's first column
+  Frame picture{};
+  for (int i = 0; i <= 20; ++i) {
+    const double now = 5.0 * i;
+    picture[0] = static_cast<std::uint8_t>(i);
+    if (const auto frame = stream.Take(picture, static_cast<std::uint64_t>(i) + 1, now))
+      sent.emplace_back(now, (*frame)[3]);
+    // The page wakes when a frame waits for the line, as it does for a tick.
+    if (const auto due = stream.NextDueMs(); due && *due < now + 5) {
+      if (const auto frame = stream.Take(picture, static_cast<std::uint64_t>(i) + 1, *due))
+        sent.emplace_back(*due, (*frame)[3]);
+    }
+  }
+  // The last picture, held back, goes when the line is free.
+  if (const double due = *stream.NextDueMs(); due < 120) {
+    if (const auto frame = stream.Take(picture, 21, due)) sent.emplace_back(due, (*frame)[3]);
+  }
+  ASSERT_GE(sent.size(), 2u);
+  for (std::size_t k = 1; k < sent.size(); ++k) {
+    EXPECT_GE(sent[k].first - sent[k - 1].first, 8.76) << k;  // never faster than the line
+    EXPECT_GT(sent[k].second, sent[k - 1].second) << k;       // always a newer picture
+  }
+  EXPECT_EQ(sent.back().second, 20);  // the last picture goes
+  EXPECT_LE(sent.back().first, 100 + 2 * 8.77);
+}
+
 }  // namespace
 }  // namespace runline
