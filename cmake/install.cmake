@@ -41,7 +41,7 @@ if(RUNLINE_GUI)
   endforeach()
 endif()
 
-# The Debian package. dpkg-shlibdeps (from dpkg-dev) finds the Qt and zlib
+# The Debian package. dpkg-shlibdeps (from dpkg-dev) finds the C, C++ and Qt
 # packages the programs link; the font with Cyrillic for the captions is
 # loaded at run time, so it is named here.
 set(CPACK_PACKAGE_NAME runline)

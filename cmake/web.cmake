@@ -4,7 +4,8 @@
 set(runline_web_exports
   _rl_press _rl_fire _rl_next_wake _rl_paint _rl_label_version _rl_label_look _rl_current_label
   _rl_error_count _rl_last_error _rl_play_effect _rl_step_effect _rl_toggle_pause _rl_paused _rl_caption
-  _rl_text_buffer _rl_text_buffer_size _rl_use_text _rl_effect_tip _rl_show_buffer _rl_use_show)
+  _rl_text_buffer _rl_text_buffer_size _rl_use_text _rl_effect_tip _rl_show_buffer _rl_use_show
+  _rl_serial_take _rl_serial_frame_size _rl_serial_due)
 list(JOIN runline_web_exports "," runline_web_exports)
 
 add_executable(runline_web src/web/bindings.cpp)

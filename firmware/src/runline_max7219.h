@@ -163,14 +163,18 @@ enum {
   RUNLINE_MAX7219_TEST = 15
 };
 
+/* Where module `module` (0: where the data enters) stands, counted in
+ * modules from the sign's left end. */
+static inline uint8_t runline_max7219_position(uint8_t module) {
+  return (uint8_t)(RUNLINE_ENTRY == RUNLINE_ENTRY_LEFT ? module : RUNLINE_MODULES - 1 - module);
+}
+
 /* The LED block that module `module` (0: where the data enters) shows of a
  * picture of RUNLINE_COLUMNS column bytes: its 8 columns from the left, bit
  * r = the row r from the top. The 8th row and columns beyond the picture
  * stay dark. */
 static inline void runline_max7219_block(const uint8_t *frame, uint8_t module, uint8_t block[8]) {
-  const uint8_t position =
-      (uint8_t)(RUNLINE_ENTRY == RUNLINE_ENTRY_LEFT ? module : RUNLINE_MODULES - 1 - module);
-  const int16_t first = (int16_t)(8 * position + RUNLINE_FIRST_COLUMN);
+  const int16_t first = (int16_t)(8 * runline_max7219_position(module) + RUNLINE_FIRST_COLUMN);
   uint8_t c;
   for (c = 0; c < 8; ++c) {
     const int16_t x = (int16_t)(first + c);
@@ -204,6 +208,15 @@ static inline void runline_max7219_error(int error, uint8_t block[8]) {
     up = (uint8_t)(up >> 1);
     bit = (uint8_t)(bit >> 1);
   }
+}
+
+/* A receiver's idle pattern (firmware/serial, SerialSign): one LED in the
+ * middle row of the sign, at `column` counted from the left end of all
+ * 8 x RUNLINE_MODULES columns; module `module`'s block of it. */
+static inline void runline_max7219_dot(uint16_t column, uint8_t module, uint8_t block[8]) {
+  const uint16_t first = (uint16_t)(8 * runline_max7219_position(module));
+  uint8_t c;
+  for (c = 0; c < 8; ++c) block[c] = (uint8_t)(first + c == column ? 1 << 3 : 0);
 }
 
 /* The values of digit registers 1 to 8 (digits[0] to digits[7]) that light

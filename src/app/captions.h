@@ -68,6 +68,20 @@ inline constexpr std::string_view kShowFileRefused = "Показ не откры
 inline constexpr std::string_view kShowFileKept = "Изменённый показ не прочитан, идёт прежний: ";
 inline constexpr std::string_view kShowFileDialogTitle = "Открыть показ";
 inline constexpr std::string_view kShowFileFilter = "Показы (*.txt);;Все файлы (*)";
+// The sign's context menu (a right click, or the Menu key): the show saved
+// as runline-export writes it, and a show file opened.
+inline constexpr std::string_view kSaveGifAction = "Сохранить GIF…";
+inline constexpr std::string_view kSaveBoardAction = "Сохранить для платы…";
+inline constexpr std::string_view kOpenShowAction = "Открыть показ…";
+inline constexpr std::string_view kSaveGifTitle = "Сохранить GIF";
+inline constexpr std::string_view kSaveGifFilter = "Анимация GIF (*.gif)";
+inline constexpr std::string_view kSaveGifName = "runline.gif";
+inline constexpr std::string_view kSaveBoardTitle = "Сохранить для платы";
+inline constexpr std::string_view kSaveBoardFilter = "Заголовок C (*.h)";
+inline constexpr std::string_view kSaveBoardName = "runline_show.h";
+inline constexpr std::string_view kSaveProgress = "Сохраняется GIF…";
+inline constexpr std::string_view kSaveCancel = "Отмена";
+inline constexpr std::string_view kSaveFailed = "Не сохранено: ";
 
 // A control's place in the window's client area, in pixels.
 struct Rect {

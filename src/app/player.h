@@ -62,6 +62,7 @@ class Player final : private Host {
   // again). The next press plays it; a show under way starts anew at `now`.
   void UseShowFile(std::shared_ptr<const ShowFile> file, Clock::time_point now);
   const ShowFile* UsedShowFile() const { return file_.get(); }
+  const std::shared_ptr<const ShowFile>& SharedShowFile() const { return file_; }
   // The item of the show file under way: -1 before the first press, or
   // without a show file.
   int CurrentItem() const;

@@ -13,7 +13,7 @@
 
 #include "app/phrases.h"
 #include "app/show_file.h"
-#include "export/timeline.h"
+#include "encode/timeline.h"
 #include "live/output.h"
 
 namespace runline::live {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "encode/show_stream.h"
 #include "export/format.h"
 #include "export/live_show.h"
 #include "export/options.h"
 #include "export/output_file.h"
-#include "export/show_stream.h"
 #include "live/output.h"
 
 namespace {
@@ -53,7 +53,7 @@ int PlayLive(const ExportOptions& o) {
               << "; Ctrl+C stops\n";
   }
 
-  const ShowStream stream(o);
+  const ShowStream stream(RequestOf(o));
   live::LiveShowOptions show;
   show.presses = o.presses;
   if (stream.IsSpan()) show.part = stream.Part();
@@ -83,9 +83,12 @@ int Run(const ExportOptions& o) {
     throw UsageError("--format " + std::string(format.name) +
                      " is binary; not writing it to a terminal (use -o FILE)");
   }
-  const ShowStream show(o);
+  const ShowStream show(RequestOf(o));
   try {
     format.write(show, o, out);
+  } catch (const ShowTooLong& e) {
+    ReportRaised(show);
+    throw UsageError("--format " + std::string(format.name) + ": " + e.what());
   } catch (...) {
     ReportRaised(show);
     throw;

@@ -57,6 +57,10 @@ EffectRange ParseEffectRange(std::string_view text) {
   return range;
 }
 
+ShowRequest RequestOf(const ExportOptions& o) {
+  return {o.presses, o.phrases ? &*o.phrases : nullptr, o.show, o.effects};
+}
+
 ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   ExportOptions o;
   bool pressesGiven = false;
@@ -129,6 +133,7 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
     throw UsageError("--effect plays the show pressed once at 0; leave out --press-at");
   }
   if (o.live) {
+    CheckLiveLayout(o, o.scale != 1 ? std::optional<std::string>("--scale") : std::nullopt);
     o.layout.scale = std::exchange(o.scale, 1);
     return o;
   }

@@ -9,17 +9,11 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "encode/show_stream.h"
 #include "export/format.h"
 #include "show/host.h"
 
 namespace runline {
-
-// Effects first..last of the show, as --effect N or N-M gives them.
-struct EffectRange {
-  int first = 1;
-  int last = 1;
-  friend bool operator==(const EffectRange&, const EffectRange&) = default;
-};
 
 // The shared options (cli/command_line.h): phrases, live (--live URL: the
 // show in real time on an LED controller instead of a file) and its layout.
@@ -32,7 +26,7 @@ struct ExportOptions : SharedOptions {
   std::optional<int> packedVersion;    // packed: 1 for the players of version 1
   std::optional<std::int64_t> from;    // gif: the first moment
   std::optional<std::int64_t> to;      // gif: the last moment
-  std::optional<EffectRange> effects;  // only their span; png: --at counts from the first
+  std::optional<EffectRange> effects;  // --effect N or N-M: only their span; png: --at counts from the first
   bool loop = false;                   // with --live: again and again until stopped
   bool help = false;
   bool version = false;
@@ -41,9 +35,6 @@ struct ExportOptions : SharedOptions {
 inline constexpr int kEffectCount = kLabelCount;
 inline constexpr std::int64_t kMaxPressMs = 1'000'000'000'000;  // about 31 years
 inline constexpr std::size_t kMaxPresses = 1000;
-// The longest stretch a GIF or a C header may cover: both spend work (and
-// the header 16-bit durations) on every part of it.
-inline constexpr std::int64_t kMaxPictureSpanMs = 24 * 60 * 60 * 1000;  // a day
 
 // "0,1500,40000": ascending whole milliseconds, the first 0.
 std::vector<std::int64_t> ParsePressList(std::string_view text);
@@ -51,6 +42,8 @@ std::vector<std::int64_t> ParsePressList(std::string_view text);
 std::int64_t ParseMs(std::string_view option, std::string_view text, std::int64_t max = kMaxPressMs);
 // "7" or "7-9": effects from 1 to 19, the first not after the last.
 EffectRange ParseEffectRange(std::string_view text);
+// The show the options ask for; `o` must outlive it (its words).
+ShowRequest RequestOf(const ExportOptions& o);
 // Reads the arguments and checks that they fit together.
 ExportOptions ParseExportArgs(const std::vector<std::string>& args);
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "encode/byte_sink.h"
+
 namespace runline {
 
 // The output could not be written (exit status 1); the message names the
@@ -16,23 +18,6 @@ namespace runline {
 class OutputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// Bytes a format writes out, in order.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual void Write(std::string_view bytes) = 0;
-};
-
-// Keeps the bytes in memory: for tests and callers that want the bytes.
-class StringSink : public ByteSink {
- public:
-  void Write(std::string_view bytes) override { bytes_ += bytes; }
-  std::string& bytes() { return bytes_; }
-
- private:
-  std::string bytes_;
 };
 
 // The destination of -o, opened before any work so that a wrong name is

@@ -1,81 +1,13 @@
-#include "export/png.h"
+// --format png: the picture at --at, counted from the part's first moment.
+#include "encode/png.h"
 
-#include <zlib.h>
-
-#include <cstdint>
-#include <stdexcept>
-#include <vector>
-
+#include "encode/saves.h"
 #include "export/options.h"
-#include "export/output_file.h"
-#include "export/show_stream.h"
-#include "export/sign_pixels.h"
-#include "matrix/matrix.h"
 
 namespace runline {
 
-namespace {
-
-void PutBigEndian(std::string& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
-}
-
-void PutChunk(std::string& out, const char* type, const std::string& data) {
-  PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
-  const std::string body = std::string(type, 4) + data;
-  out += body;
-  PutBigEndian(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                                                     static_cast<uInt>(body.size()))));
-}
-
-}  // namespace
-
-std::string EncodePng(const Frame& frame, int scale) {
-  // A two-colour palette image: black and red, one byte per pixel.
-  const std::vector<std::uint8_t> picture = SignPixels(frame);
-  const auto w = static_cast<std::uint32_t>(kImageWidth * scale);
-  const auto h = static_cast<std::uint32_t>(kImageHeight * scale);
-  std::string raw;
-  raw.reserve(static_cast<std::size_t>(h) * (w + 1));
-  for (std::uint32_t y = 0; y < h; ++y) {
-    raw += '\0';  // no filter
-    const std::uint8_t* row = picture.data() + static_cast<std::size_t>(y / scale) * kImageWidth;
-    for (std::uint32_t x = 0; x < w; ++x) raw += static_cast<char>(row[x / scale]);
-  }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packedSize, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                Z_BEST_COMPRESSION) != Z_OK) {
-    throw std::runtime_error("PNG encoder: compression failed");
-  }
-  packed.resize(packedSize);
-
-  std::string header;
-  PutBigEndian(header, w);
-  PutBigEndian(header, h);
-  header += std::string("\x08\x03\x00\x00\x00", 5);  // 8-bit palette indices, no interlace
-  std::string palette;
-  for (const Color& c : kSignPalette) {
-    for (const std::uint8_t v : {c.r, c.g, c.b}) palette += static_cast<char>(v);
-  }
-  std::string out = "\x89PNG\r\n\x1a\n";
-  PutChunk(out, "IHDR", header);
-  PutChunk(out, "PLTE", palette);
-  PutChunk(out, "IDAT", packed);
-  PutChunk(out, "IEND", "");
-  return out;
-}
-
-// The picture at --at, counted from the part's first moment: the one last
-// drawn at or before it, the only one kept.
 void WritePngFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out) {
-  const std::int64_t at = *o.at + show.Part().from;
-  Frame picture{};
-  show.Pictures([&](std::int64_t t, const Frame& frame) {
-    if (t <= at) picture = frame;
-  });
-  out.Write(EncodePng(picture, o.scale));
+  out.Write(EncodePng(ShowPictureAt(show, *o.at + show.Part().from), o.scale));
 }
 
 }  // namespace runline

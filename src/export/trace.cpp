@@ -1,8 +1,8 @@
 #include "export/trace.h"
 
+#include "encode/show_stream.h"
 #include "export/options.h"
 #include "export/output_file.h"
-#include "export/show_stream.h"
 
 namespace runline {
 

@@ -1,11 +1,14 @@
 #include "window/form1.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QProgressDialog>
+#include <QSaveFile>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -14,6 +17,7 @@
 #include "app/moments.h"
 #include "app/phrases.h"
 #include "cli/command_line.h"
+#include "encode/saves.h"
 #include "window/icon_image.h"
 
 namespace runline {
@@ -86,8 +90,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   // Editors write a file in steps: read it once they are done.
   connect(watcher_, &QFileSystemWatcher::fileChanged, this,
           [this] { QTimer::singleShot(150, this, [this] { ReloadShowFile(); }); });
-  auto* open = new QShortcut(QKeySequence::Open, this);
-  connect(open, &QShortcut::activated, this, [this] { AskForShowFile(); });
+  signMenu_ = new QMenu(this);
+  connect(signMenu_->addAction(Text(kSaveGifAction)), &QAction::triggered, this, [this] { AskToSaveGif(); });
+  connect(signMenu_->addAction(Text(kSaveBoardAction)), &QAction::triggered, this,
+          [this] { AskToSaveBoardHeader(); });
+  QAction* open = signMenu_->addAction(Text(kOpenShowAction));
+  open->setShortcut(QKeySequence::Open);
+  connect(open, &QAction::triggered, this, [this] { AskForShowFile(); });
+  // The menu's shortcut works while the menu is closed too.
+  addAction(open);
 
   Timer1 = new TTimer(this, [this] { Timer1Timer(); });
   Button2->setFocus();
@@ -188,6 +199,107 @@ void TForm1::AskForShowFile() {
   const QString path = QFileDialog::getOpenFileName(
       this, Text(kShowFileDialogTitle), QFileInfo(showPath_).absolutePath(), Text(kShowFileFilter));
   if (!path.isEmpty()) OpenShowFile(path);
+}
+
+namespace {
+
+// The show on the sign as runline-export's options would give it: the
+// built-in words are its default, not --text.
+ShowRequest RequestOfPlayer(const Player& player) {
+  ShowRequest request;
+  request.show = player.SharedShowFile();
+  if (!request.show && !(player.Phrases() == BuiltInPhrases())) request.phrases = &player.Phrases();
+  return request;
+}
+
+class FileSink : public ByteSink {
+ public:
+  explicit FileSink(QSaveFile& file) : file_(file) {}
+  void Write(std::string_view bytes) override {
+    if (file_.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+      throw std::runtime_error(file_.errorString().toStdString());
+    }
+  }
+
+ private:
+  QSaveFile& file_;
+};
+
+struct Cancelled {};
+
+}  // namespace
+
+bool TForm1::Save(const QString& path, const std::function<std::string()>& make) {
+  QString error;
+  try {
+    const std::string bytes = make();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+      error = file.errorString();
+    } else {
+      FileSink(file).Write(bytes);
+      if (!file.commit()) error = file.errorString();
+    }
+  } catch (const Cancelled&) {
+    return false;
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  if (error.isEmpty()) return true;
+  saveError_ =
+      new QMessageBox(QMessageBox::Warning, Text(kCaption),
+                      Text(kSaveFailed) + QFileInfo(path).fileName() + ": " + error, QMessageBox::Ok, this);
+  saveError_->setAttribute(Qt::WA_DeleteOnClose);
+  saveError_->open();
+  return false;
+}
+
+bool TForm1::SaveGif(const QString& path) {
+  // A long show takes a while: its progress shows, the sign plays on, and
+  // "Отмена" stops it with nothing written.
+  QProgressDialog progress(Text(kSaveProgress), Text(kSaveCancel), 0, 1000, this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(300);
+  return Save(path, [&] {
+    const ShowStream show(RequestOfPlayer(player_));
+    StringSink gif;
+    WriteShowGif(show, WholeGifRange(show), 1, gif, [&](std::size_t done, std::size_t total) {
+      if (done % 16 != 0 && done != total) return;
+      progress.setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
+      QCoreApplication::processEvents();
+      if (progress.wasCanceled()) throw Cancelled{};
+    });
+    return std::move(gif.bytes());
+  });
+}
+
+bool TForm1::SaveBoardHeader(const QString& path) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool saved = Save(path, [&] { return BoardHeader(ShowStream(RequestOfPlayer(player_))); });
+  QApplication::restoreOverrideCursor();
+  return saved;
+}
+
+void TForm1::AskToSaveGif() {
+  const QString path =
+      QFileDialog::getSaveFileName(this, Text(kSaveGifTitle), Text(kSaveGifName), Text(kSaveGifFilter));
+  if (!path.isEmpty()) SaveGif(path);
+}
+
+void TForm1::AskToSaveBoardHeader() {
+  const QString path =
+      QFileDialog::getSaveFileName(this, Text(kSaveBoardTitle), Text(kSaveBoardName), Text(kSaveBoardFilter));
+  if (!path.isEmpty()) SaveBoardHeader(path);
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+  // A right click elsewhere than on the sign is not the sign's.
+  const bool mouse = event->reason() == QContextMenuEvent::Mouse;
+  if (mouse && !Image1->geometry().contains(event->pos())) {
+    event->ignore();
+    return;
+  }
+  signMenu_->popup(mouse ? event->globalPos() : Image1->mapToGlobal(Image1->rect().center()));
 }
 
 void TForm1::ReloadShowFile() {

@@ -6,6 +6,7 @@
 #include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -68,6 +69,19 @@ class TForm1 : public QWidget {
   void AskForShowFile();
   QLabel* showNote() const { return showNote_; }
 
+  // The sign's context menu (a right click on it, or the Menu key):
+  // "Сохранить GIF…", "Сохранить для платы…", "Открыть показ…". A save
+  // writes what runline-export writes for the show on the sign (its words
+  // or its show file, pressed once): --format gif, and --format packed -o
+  // runline_show.h. Each returns false, with the reason in a message box,
+  // when nothing was written (a cancelled GIF included).
+  QMenu* signMenu() const { return signMenu_; }
+  bool SaveGif(const QString& path);
+  bool SaveBoardHeader(const QString& path);
+  void AskToSaveGif();
+  void AskToSaveBoardHeader();
+  QMessageBox* saveError() const { return saveError_; }
+
   Player& player() { return player_; }
   Show& state() { return player_.show(); }
   // The colour a system colour stands for in this window.
@@ -84,6 +98,7 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   // After every input and every tick: the labels, the caption, the error,
@@ -99,6 +114,9 @@ class TForm1 : public QWidget {
   void ReloadShowFile();
   void SetNote(const QString& text, bool error);
   int LabelOf(const QObject* object) const;
+  // Writes `bytes` (made by `make`, which may throw) to `path` whole or not
+  // at all.
+  bool Save(const QString& path, const std::function<std::string()>& make);
 
   Player player_;
   std::array<LabelLook, kLabelCount + 1> shownLooks_ = InitialLabelLooks();
@@ -106,8 +124,10 @@ class TForm1 : public QWidget {
   std::uint64_t shownPictureCount_ = 0;
   std::uint32_t shownErrorCount_ = 0;
   QPointer<QMessageBox> errorBox_;
+  QPointer<QMessageBox> saveError_;
   QPointer<WordsDialog> wordsDialog_;
   QLabel* showNote_;
+  QMenu* signMenu_;
   QFileSystemWatcher* watcher_;
   QString showPath_;
   QString titleNote_;

@@ -4,7 +4,7 @@
 //
 // The decoder fuzz runs RUNLINE_PACKED_FUZZ inputs (default 10000), each a
 // seeded mutation of the whole show; RUNLINE_PACKED_SEED=s replays seed s.
-#include "export/packed.h"
+#include "encode/packed.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "export/firmware_frames.h"
+#include "encode/firmware_frames.h"
 #include "runline_player.h"
 #include "support/command.h"
 #include "support/show_trace.h"

@@ -15,9 +15,9 @@
 #include <random>
 #include <sstream>
 
-#include "export/firmware_frames.h"
-#include "export/gif.h"
-#include "export/png.h"
+#include "encode/firmware_frames.h"
+#include "encode/gif.h"
+#include "encode/png.h"
 #include "export/read_gif.h"
 #include "matrix/canvas.h"
 #include "matrix/matrix.h"

@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "app/moments.h"
-#include "export/firmware_frames.h"
-#include "export/gif.h"
-#include "export/packed.h"
-#include "export/png.h"
+#include "encode/firmware_frames.h"
+#include "encode/gif.h"
+#include "encode/packed.h"
+#include "encode/png.h"
 #include "matrix/canvas.h"
 #include "matrix/matrix.h"
 #include "support/command.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/phrases.h"
-#include "export/firmware_frames.h"
+#include "encode/firmware_frames.h"
+#include "encode/show_stream.h"
 #include "export/options.h"
-#include "export/show_stream.h"
 #include "support/command.h"
 
 namespace runline {
@@ -107,7 +107,7 @@ TEST_F(ShowFileExport, ItemsAreTheSpansOfEffectAndTextOneAfterTheOther) {
     SCOPED_TRACE(text);
     ExportOptions whole;
     whole.show = std::make_shared<const ShowFile>(ParseShowFile(text, "f.txt"));
-    const ShowStream show(whole);
+    const ShowStream show(RequestOf(whole));
     std::vector<std::string> got, expected;
     ASSERT_TRUE(show.Ticks([&](const TickRecord& r) {
       got.push_back(std::to_string(r.t) + " " + std::to_string(r.step) + " " + std::to_string(r.interval) +
@@ -121,7 +121,7 @@ TEST_F(ShowFileExport, ItemsAreTheSpansOfEffectAndTextOneAfterTheOther) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       for (int round = 0; round < items[i].count; ++round) {
         const ExportOptions effect = EffectWith(items[i].effect, items[i]);
-        const ShowStream span(effect);
+        const ShowStream span(RequestOf(effect));
         // An item of effect 19 ends where the show's last tick would be,
         // unless it ends the show.
         const bool last = i + 1 == items.size() && round + 1 == items[i].count;

@@ -139,8 +139,9 @@ TEST_F(Max7219, TheAttiny85RefusesAShowTooBigWithItsSize) {
                                     "static const uint8_t runline_show[RUNLINE_SHOW_SIZE] PROGMEM = {1};\n";
   const CommandResult r = Make("MCU=attiny85");
   EXPECT_NE(r.status, 0);
-  // The program's bytes besides the show, give or take the byte that
-  // aligns the code after an odd-sized show.
+  // The program's bytes besides the show, give or take a few: the byte that
+  // aligns the code after an odd-sized show, and the show's size, which the
+  // link-time optimiser folds into the code.
   const std::string tail =
       " bytes with the 8000-byte show do not fit the attiny85's 8192: take a shorter show (TEXT=..., "
       "RUNLINE_SHOW=...)\n";
@@ -148,7 +149,7 @@ TEST_F(Max7219, TheAttiny85RefusesAShowTooBigWithItsSize) {
   ASSERT_EQ(line.rfind("runline_max7219: ", 0), 0u) << r.err;
   ASSERT_GE(line.size(), tail.size());
   EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << r.err;
-  EXPECT_NEAR(std::stol(line.substr(17)), program - smallShow + 8000, 1) << r.err;
+  EXPECT_NEAR(std::stol(line.substr(17)), program - smallShow + 8000, 16) << r.err;
   EXPECT_FALSE(fs::exists(Elf()));
 }
 

@@ -10,13 +10,6 @@
 namespace runline::testing {
 namespace {
 
-struct BoardCase {
-  const char* mcu;
-  const char* cs;  // the chip select's pin on port B
-};
-
-void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.mcu; }
-
 class Boards : public Max7219, public ::testing::WithParamInterface<BoardCase> {};
 
 TEST_P(Boards, PlayOnTheirPins) {
@@ -29,9 +22,7 @@ TEST_P(Boards, PlayOnTheirPins) {
       Schedule(frames, sign, 2), kToleranceUs));
 }
 
-INSTANTIATE_TEST_SUITE_P(Max7219, Boards,
-                         ::testing::Values(BoardCase{"atmega328p", "B2"}, BoardCase{"atmega168", "B2"},
-                                           BoardCase{"atmega2560", "B0"}, BoardCase{"atmega32u4", "B6"}),
+INSTANTIATE_TEST_SUITE_P(Max7219, Boards, ::testing::ValuesIn(kBoards),
                          [](const ::testing::TestParamInfo<BoardCase>& info) { return info.param.mcu; });
 
 class Clocks : public Max7219, public ::testing::WithParamInterface<int> {};

@@ -121,11 +121,13 @@ TEST_F(Max7219, ARefusedShowStandsAsTheErrorPattern) {
 }
 
 // What the sign shows when the program hangs after the first picture due
-// `hangMs` into the show: the show up to that picture; dark within 2 s (the
-// watchdog restarts the board, which sets the modules up again); then the
-// show from its start, on time, with no second hang.
-void ExpectRestart(const std::vector<Shown>& shown, const std::vector<CFrame>& frames, const Sign& sign,
-                   long long hangMs, long long toleranceUs) {
+// `hangMs` into the show: the show up to that picture; one watchdog reset
+// within 2 s, and dark at once (the board sets the modules up again); then
+// the show from its start, on time, with no second hang. `figures`: the
+// chain's "#" lines.
+void ExpectRestart(const std::vector<Shown>& shown, const std::string& figures,
+                   const std::vector<CFrame>& frames, const Sign& sign, long long hangMs,
+                   long long toleranceUs) {
   const std::vector<Due> due = Schedule(frames, sign, 2);
   std::size_t hung = 1;
   while (hung < due.size() && due[hung].ms < hangMs) ++hung;
@@ -138,6 +140,11 @@ void ExpectRestart(const std::vector<Shown>& shown, const std::vector<CFrame>& f
   const long long stood = restart.us - shown[hung].us;
   EXPECT_GE(stood, 1000000) << "the watchdog bit before its second";
   EXPECT_LE(stood, 2000000) << "no restart within 2 s";
+  long long resetUs = -1;
+  ASSERT_EQ(std::sscanf(figures.c_str(), "# reset %lld\n", &resetUs), 1) << figures;
+  EXPECT_GE(resetUs, shown[hung].us + 1000000) << figures;
+  EXPECT_LE(resetUs, restart.us) << figures;
+  EXPECT_EQ(figures.substr(figures.find('\n') + 1), "# controls ok: intensity 4\n") << "one reset only";
   EXPECT_TRUE(ShowsOnTime(std::vector<Shown>(shown.begin() + static_cast<long>(hung) + 1, shown.end()),
                           Schedule(frames, sign, 1), toleranceUs));
 }
@@ -154,8 +161,7 @@ TEST_P(Hang, RestartsTheShowWithin2Seconds) {
   const std::vector<Shown> shown =
       Run(Elf(), "--mcu " + mcu + (mcu == "attiny85" ? " --cs B0 " : " --cs B2 ") + sign.Chain(),
           Seconds(frames) + 4, &figures);
-  ExpectRestart(shown, frames, sign, 1500, kToleranceUs);
-  EXPECT_EQ(figures, "# controls ok: intensity 4\n");
+  ExpectRestart(shown, figures, frames, sign, 1500, kToleranceUs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Max7219, Hang, ::testing::Values("atmega328p", "attiny85"));
@@ -187,8 +193,10 @@ TEST_F(Max7219, TheArduinoSketchShowsTheErrorAndRestartsAfterAHang) {
 
   const fs::path hangs = build("hangs", good, "-DRUNLINE_TEST_HANG=1500");
   // millis() steps by 1 or 2 ms (1.024 ms a tick).
-  ExpectRestart(Run(hangs, "--mcu atmega328p --cs B2 " + sign.Chain(), Seconds(frames) + 4), frames, sign,
-                1500, 2000);
+  figures.clear();
+  const std::vector<Shown> shown =
+      Run(hangs, "--mcu atmega328p --cs B2 " + sign.Chain(), Seconds(frames) + 4, &figures);
+  ExpectRestart(shown, figures, frames, sign, 1500, 2000);
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ TEST_F(Max7219, MakeRefusesWhatCannotWork) {
       {"SPI_HZ=8MHz", "SPI_HZ=8MHz: the chain's clock in Hz, 1 to 10000000"},
       {"SPI_HZ=100000", "SPI_HZ must be F_CPU / 128 or more"},
       {"MCU=attiny85 F_CPU=8000000UL SPI_HZ=50000", "SPI_HZ must be F_CPU / 128 or more"},
+      {"BAUD=19200", "BAUD=19200: make flash's speed is UPLOAD_BAUD"},
   };
   for (const auto& c : cases) {
     const CommandResult r = Make(c.settings);
@@ -139,7 +140,7 @@ TEST_F(Max7219, MakeRefusesWhatCannotWork) {
       {"MCU=atmega32u4 PORT=/nonexistent/port flash",
        "avrdude -p atmega32u4 -c avr109 -P /nonexistent/port -b 57600 -U flash:w:" + hex + ":i"},
       {"MCU=attiny85 flash", "avrdude -p attiny85 -c usbasp -U flash:w:" + hex + ":i"},
-      {"MCU=attiny85 PROGRAMMER=stk500v1 PORT=/nonexistent/port BAUD=19200 flash",
+      {"MCU=attiny85 PROGRAMMER=stk500v1 PORT=/nonexistent/port UPLOAD_BAUD=19200 flash",
        "avrdude -p attiny85 -c stk500v1 -P /nonexistent/port -b 19200 -U flash:w:" + hex + ":i"},
       {"MCU=attiny85 fuses", "avrdude -p attiny85 -c usbasp -U lfuse:w:0xf1:m -U hfuse:w:0xdc:m\n"},
       {"MCU=attiny85 F_CPU=8000000UL fuses",

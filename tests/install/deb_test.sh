@@ -16,7 +16,7 @@ deb=$(echo "$out"/runline_"$version"_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = runline ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version"
 depends=$(dpkg-deb -f "$deb" Depends)
-needed="zlib1g fonts-dejavu-core"
+needed="libc6 fonts-dejavu-core"
 [ "$gui" = ON ] && needed+=" libqt6widgets6"
 for p in $needed; do
   grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"

@@ -32,6 +32,7 @@
 // The show: runline-export --format packed -o runline_show.h, in this folder.
 #include <SPI.h>
 #include <runline_max7219.h>
+#include <runline_max7219_spi.h>
 #include <runline_player.h>
 
 #include "runline_show.h"
@@ -72,45 +73,8 @@ void runlineWatchdogOff() {
 #define wdt_reset()
 #endif
 
-// One register in every module under one chip select, the furthest module's
-// word first; the modules take the words as CS rises.
-static void beginWords() {
-  SPI.beginTransaction(SPISettings(RUNLINE_SPI_HZ, MSBFIRST, SPI_MODE0));
-  digitalWrite(RUNLINE_CS_PIN, LOW);
-}
-static void sendWord(uint8_t reg, uint8_t value) {
-  SPI.transfer(reg);
-  SPI.transfer(value);
-}
-static void endWords() {
-  digitalWrite(RUNLINE_CS_PIN, HIGH);
-  SPI.endTransaction();
-}
-
-static void writeAll(uint8_t reg, uint8_t value) {
-  beginWords();
-  for (uint8_t m = 0; m < RUNLINE_MODULES; ++m) sendWord(reg, value);
-  endWords();
-}
-
-static void sendDigits() {
-  for (uint8_t d = 0; d < 8; ++d) {
-    beginWords();
-    for (uint8_t m = RUNLINE_MODULES; m--;) sendWord(d + 1, shown[m][d]);
-    endWords();
-  }
-}
-
-// The control registers, then the picture: a module powered after the board
-// comes right at the next refresh.
-static void refresh() {
-  writeAll(RUNLINE_MAX7219_TEST, 0);
-  writeAll(RUNLINE_MAX7219_DECODE, 0);
-  writeAll(RUNLINE_MAX7219_SCAN_LIMIT, 7);
-  writeAll(RUNLINE_MAX7219_INTENSITY, RUNLINE_INTENSITY);
-  sendDigits();
-  writeAll(RUNLINE_MAX7219_SHUTDOWN, 1);
-}
+static void sendDigits() { runline_spi_send_digits(shown); }
+static void refresh() { runline_spi_refresh(shown, RUNLINE_INTENSITY); }
 
 static uint8_t readFlash(const void *data, runline_offset offset) {
 #ifdef __AVR__
@@ -124,9 +88,7 @@ void setup() {
 #ifdef __AVR__
   wdt_enable(WDTO_1S);
 #endif
-  pinMode(RUNLINE_CS_PIN, OUTPUT);
-  digitalWrite(RUNLINE_CS_PIN, HIGH);
-  SPI.begin();
+  runline_spi_start();
   refresh();
   if (RUNLINE_PATTERN) {
     uint8_t block[8];

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "export/firmware_frames.h"
-#include "export/timeline.h"
+#include "encode/firmware_frames.h"
+#include "encode/timeline.h"
 
 namespace runline {
 

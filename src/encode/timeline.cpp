@@ -1,4 +1,4 @@
-#include "export/timeline.h"
+#include "encode/timeline.h"
 
 #include <algorithm>
 #include <stdexcept>

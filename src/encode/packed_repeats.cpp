@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "export/packed_internal.h"
+#include "encode/packed_internal.h"
 
 namespace runline::packed {
 

@@ -1,20 +1,16 @@
-#include "export/show_stream.h"
+#include "encode/show_stream.h"
 
 #include "app/moments.h"
-#include "export/options.h"
 
 namespace runline {
 
-ShowStream::ShowStream(const ExportOptions& o)
-    : presses_(o.presses),
-      phrases_(o.phrases ? &*o.phrases : nullptr),
-      file_(o.show),
-      span_(o.effects.has_value()) {
+ShowStream::ShowStream(const ShowRequest& o)
+    : presses_(o.presses), phrases_(o.phrases), file_(o.show), span_(o.effects.has_value()) {
   if (!o.effects) return;
   part_.from = SpanOfEffect(o.effects->first, phrases_).startMs;
   // Effect 19's span ends with the show's last tick, after which its last
   // picture stays.
-  if (o.effects->last < kEffectCount) part_.until = SpanOfEffect(o.effects->last, phrases_).endMs;
+  if (o.effects->last < kLabelCount) part_.until = SpanOfEffect(o.effects->last, phrases_).endMs;
 }
 
 void ShowStream::Heard(const std::vector<std::string>& raised) const {

@@ -1,4 +1,4 @@
-#include "export/sign_pixels.h"
+#include "encode/sign_pixels.h"
 
 #include <algorithm>
 

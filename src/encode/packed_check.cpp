@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "export/packed_internal.h"
+#include "encode/packed_internal.h"
 #include "runline_player.h"
 
 namespace runline::packed {

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "export/firmware_frames.h"
+#include "encode/firmware_frames.h"
 #include "runline_player.h"
 
 namespace runline::packed {

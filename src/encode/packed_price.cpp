@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/packed_internal.h"
+#include "encode/packed_internal.h"
 
 namespace runline::packed {
 

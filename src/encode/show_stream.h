@@ -8,20 +8,48 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/virtual_clock.h"
-#include "export/firmware_frames.h"
-#include "export/timeline.h"
+#include "encode/firmware_frames.h"
+#include "encode/timeline.h"
 
 namespace runline {
 
-struct ExportOptions;
+// Effects first..last of the show.
+struct EffectRange {
+  int first = 1;
+  int last = 1;
+  friend bool operator==(const EffectRange&, const EffectRange&) = default;
+};
+
+// Which show to play: its presses, its words (null: the built-in ones; they
+// must outlive the stream) or a show file, and, when given, the only
+// effects whose span is written.
+struct ShowRequest {
+  std::vector<std::int64_t> presses{0};
+  const ShowPhrases* phrases = nullptr;
+  std::shared_ptr<const ShowFile> show;
+  std::optional<EffectRange> effects;
+};
+
+// An output asked for more of the show than it can hold: frames or a GIF
+// longer than a day.
+class ShowTooLong : public std::length_error {
+ public:
+  using std::length_error::length_error;
+};
+
+// The longest stretch a GIF or a C header may cover: both spend work (and
+// the header 16-bit durations) on every part of it.
+inline constexpr std::int64_t kMaxPictureSpanMs = 24 * 60 * 60 * 1000;  // a day
 
 class ShowStream {
  public:
-  explicit ShowStream(const ExportOptions& o);
+  explicit ShowStream(const ShowRequest& request);
 
   // The part the outputs write: from `from` (0, or the moment --effect's
   // first label lights up) until `until`, the next effect's moment (none:

@@ -1,11 +1,10 @@
-#include "export/firmware_frames.h"
+#include "encode/firmware_frames.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
-#include "export/options.h"
-#include "export/show_stream.h"
+#include "encode/show_stream.h"
 
 namespace runline {
 
@@ -159,23 +158,6 @@ void WriteCHeader(const FrameSource& frames, ByteSink& sink) {
   });
   out += "};\n\n#endif /* RUNLINE_FRAMES_H */\n";
   pass();
-}
-
-FrameSource FirmwareSource(const ShowStream& show, const ExportOptions& o) {
-  FrameSource frames = show.Frames();
-  // The whole show's frames last until its last change.
-  if (!show.IsSpan()) {
-    if (const std::int64_t last = CountFrames(frames).totalMs; last > kMaxPictureSpanMs) {
-      throw UsageError("--format " + std::string(TraitsOf(o.format).name) +
-                       ": the show's pictures change until " + std::to_string(last) +
-                       " ms, more than a day; leave out the late presses");
-    }
-  }
-  return frames;
-}
-
-void WriteCFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out) {
-  WriteCHeader(FirmwareSource(show, o), out);
 }
 
 }  // namespace runline

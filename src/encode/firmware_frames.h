@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "export/output_file.h"
-#include "export/timeline.h"
+#include "encode/byte_sink.h"
+#include "encode/timeline.h"
 
 namespace runline {
 
@@ -54,12 +54,6 @@ struct FirmwareShow {
   std::int64_t totalMs = 0;  // the sum of the durations
 };
 FirmwareShow FirmwareFrames(const ShowTimeline& timeline);
-
-class ShowStream;
-struct ExportOptions;
-// The frames --format c and packed write: the part of the show, or the
-// whole show, whose pictures must stop changing within a day.
-FrameSource FirmwareSource(const ShowStream& show, const ExportOptions& o);
 
 // The distinct frames and their durations as C arrays, written in three
 // passes over the frames.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "export/packed_internal.h"
+#include "encode/packed_internal.h"
 
 namespace runline::packed {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "export/output_file.h"
-#include "export/timeline.h"
+#include "encode/byte_sink.h"
+#include "encode/timeline.h"
 
 namespace runline {
 
