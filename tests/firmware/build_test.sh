@@ -108,4 +108,14 @@ for example in "$root"/firmware/examples/*/; do
   grep -q "\b$name\b" "$root/firmware/README.md" ||
     { echo "FAIL: firmware/README.md does not name the example $name" >&2; failed=1; }
 done
+# And every header: in library.json's list, and in library.properties'
+# paragraph (its includes= names only what a sketch may include before its
+# settings).
+for header in "$root"/firmware/src/*.h; do
+  name=$(basename "$header")
+  grep -q "^  \"headers\": \[.*\"$name\"" "$root/firmware/library.json" ||
+    { echo "FAIL: library.json does not list the header $name" >&2; failed=1; }
+  grep -q "^paragraph=.*\b$name\b" "$root/firmware/library.properties" ||
+    { echo "FAIL: library.properties does not name the header $name" >&2; failed=1; }
+done
 exit $failed

@@ -90,15 +90,15 @@ TEST_F(Max7219, TheAttiny85TakesAll32ModulesAndNoMore) {
   // The whole show on all 32 modules: the stack the program takes (the
   // chain model's deepest, the clock's interrupt included) stays within the
   // room the Makefile keeps for it beside the static RAM. A 33rd module is
-  // refused, as on every board. Sending to 32 modules over the USI, the
-  // show's quickest pictures (5 ms apart, 47 s in) come up to 0.4 ms late.
+  // refused, as on every board. Sent to 32 modules over the USI, the show's
+  // quickest pictures (5 ms apart, 47 s in) keep their time too.
   const std::vector<CFrame> frames = Export("");
   ASSERT_EQ(Make("MCU=attiny85 MODULES=32 WINDOW=left").status, 0) << Contents(dir_ / "make.err");
   const Sign sign = Window(32, "left");
   std::string figures;
   const std::vector<Shown> shown =
       Run(Elf(), "--figures --mcu attiny85 --cs B0 " + sign.Chain(), Seconds(frames), &figures);
-  EXPECT_TRUE(ShowsOnTime(shown, Schedule(frames, sign, 1), 500));
+  EXPECT_TRUE(ShowsOnTime(shown, Schedule(frames, sign, 1), kToleranceUs));
   const std::size_t at = figures.find("# stack ");
   ASSERT_NE(at, std::string::npos) << figures;
   const long stack = std::stol(figures.substr(at + 8));

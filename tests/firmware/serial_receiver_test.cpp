@@ -266,6 +266,19 @@ TEST_P(SerialBoards, ReceiveOnTheirUart) {
 INSTANTIATE_TEST_SUITE_P(SerialReceiver, SerialBoards, ::testing::ValuesIn(kBoards),
                          [](const ::testing::TestParamInfo<BoardCase>& info) { return info.param.mcu; });
 
+TEST_F(SerialReceiver, SpiHzSetsTheChainsClock) {
+  // The receiver sends as the example does (sign.c): at a quarter of the
+  // default clock, each picture still shown at once.
+  std::vector<CFrame> frames = Export("--effect 1");
+  frames.resize(20);
+  frames.back().ms = 0;
+  ASSERT_EQ(MakeReceiver("SPI_HZ=2000000").status, 0) << Contents(dir_ / "make.err");
+  const std::vector<Sent> sent = AsSent(frames, 100000);
+  std::string figures;
+  EXPECT_TRUE(ShowsAsSent(Feed(ReceiverElf(), sent, Seconds(frames), "--figures", &figures), sent, kBaud));
+  EXPECT_NE(figures.find("# spi_hz 2000000\n"), std::string::npos) << figures;
+}
+
 TEST_F(SerialReceiver, MakeRefusesWhatCannotWork) {
   const struct {
     const char* settings;
@@ -278,6 +291,7 @@ TEST_F(SerialReceiver, MakeRefusesWhatCannotWork) {
       {"BAUD=300", "BAUD=300: out of the UART's reach at F_CPU=16000000UL"},
       {"MODULES=33", "MODULES=33: one of 1 2"},
       {"INTENSITY=16", "INTENSITY=16: one of 0 1"},
+      {"SPI_HZ=100000", "SPI_HZ must be F_CPU / 128 or more"},
   };
   for (const auto& c : cases) {
     const CommandResult r = MakeReceiver(c.settings);
