@@ -1,10 +1,11 @@
 // The show on an Arduino Uno: the five figures of the packed format and its
-// player, against their goals.
+// player, against their goals; then the player on a Cortex-M0 and a Cortex-M4
+// in QEMU: its code and its slowest frame in instructions.
 //
 //   runline-bench-firmware [--dir DIR]
-// Runs runline-export, firmware/simulate and the MAX7219 example's make,
-// with their files in a new temporary folder, removed at the end, or in DIR
-// (kept), never in the current folder.
+// Runs runline-export, firmware/simulate, firmware/qemu and the MAX7219
+// example's make, with their files in a new temporary folder, removed at the
+// end, or in DIR (kept), never in the current folder.
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -62,6 +63,18 @@ void Row(const char* figure, long value, const char* unit, long goal, const std:
               value <= goal ? "met" : "MISSED", beside.c_str());
 }
 
+// A figure without a goal.
+void Figure(const std::string& figure, long value, const char* unit, const std::string& beside) {
+  std::printf("%-44s %8ld %-7s %s\n", figure.c_str(), value, unit, beside.c_str());
+}
+
+// How long `instructions` take at `mhz` at the least: one cycle each.
+std::string AtLeastMs(long instructions, int mhz) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f ms", static_cast<double>(instructions) / (mhz * 1000.0));
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +120,17 @@ int main(int argc, char** argv) {
   const std::string make =
       CommandOutput("make -s -C " RUNLINE_SOURCE_DIR "/firmware/max7219 O=" + Quoted(dir / "example") +
                     " RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " 2>&1");
+  // The player on the two Cortex-M cores, in QEMU.
+  struct Core {
+    const char *name, *arg, *machine;
+    int mhz;
+    std::string figures;
+  };
+  Core cores[] = {{"Cortex-M0", "m0", "micro:bit", 16, {}}, {"Cortex-M4", "m4", "MPS2 AN386", 25, {}}};
+  for (Core& core : cores)
+    core.figures =
+        CommandOutput("RUNLINE_QEMU_DIR=" + Quoted(dir / "qemu") + " " RUNLINE_SOURCE_DIR "/firmware/qemu " +
+                      core.arg + " " + Quoted(bin) + " | grep '^#'");
   // The same show on an ATtiny85: its size, or the size make refuses.
   const std::string tiny = CommandOutput(
       "make -s -C " RUNLINE_SOURCE_DIR "/firmware/max7219 O=" + Quoted(dir / "attiny85") +
@@ -132,5 +156,20 @@ int main(int argc, char** argv) {
   const bool refused = tiny.find("Program:") == std::string::npos;
   Row("the same on an ATtiny85 (flash)", NumberAfter(tiny, refused ? "runline_max7219: " : "Program:"),
       "bytes", 8192, refused ? "make refuses it" : "");
+  std::printf("\nThe player on 32-bit cores, in QEMU (-icount: instructions, not a chip's cycles)\n");
+  for (const Core& core : cores) {
+    const long slowest = NumberAfter(core.figures, "# max_decode_instructions ");
+    Figure(std::string("player code on ") + core.name + ", versions 1 and 2",
+           NumberAfter(core.figures, "# flash_bytes "), "bytes",
+           "version 2 alone " + std::to_string(NumberAfter(core.figures, "# flash_bytes_version2_only ")));
+    Figure(std::string("player RAM besides the frame on ") + core.name,
+           NumberAfter(core.figures, "# ram_bytes ") - 96, "bytes",
+           "state " + std::to_string(NumberAfter(core.figures, " state ")) + " + stack " +
+               std::to_string(NumberAfter(core.figures, " stack ")));
+    Figure(std::string("slowest frame's decode on ") + core.name, slowest, "instr",
+           "frame " + std::to_string(NumberAfter(core.figures, " (frame ")) + "; at least " +
+               AtLeastMs(slowest, core.mhz) + " at the " + core.machine + "'s " + std::to_string(core.mhz) +
+               " MHz");
+  }
   return 0;
 }

@@ -6,6 +6,8 @@
 #   MODULE=fc16|generic|parola|icstation  DIGITS=rows|columns
 #   REVERSE_COLUMNS=0|1  REVERSE_ROWS=0|1  ENTRY=left|right
 #   MODULES=1..32  WINDOW=left|centre|right  INTENSITY=0..15  F_CPU=...
+#   SPI_HZ=1..10000000 (the chain's clock; the board's examples refuse one
+#   below F_CPU / 128)
 
 one_of = $(if $($(1)),$(if $(and $(filter 1,$(words $($(1)))),$(filter $(2),$($(1)))),,$(error $(1)=$($(1)): one of $(2))))
 $(call one_of,MODULE,fc16 generic parola icstation)
@@ -16,6 +18,11 @@ $(call one_of,ENTRY,left right)
 $(call one_of,MODULES,1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32)
 $(call one_of,WINDOW,left centre right)
 $(call one_of,INTENSITY,0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15)
+ifneq ($(SPI_HZ),)
+ifneq ($(shell [ '$(SPI_HZ)' -ge 1 ] 2>/dev/null && [ '$(SPI_HZ)' -le 10000000 ] && echo ok),ok)
+$(error SPI_HZ=$(SPI_HZ): the chain's clock in Hz, 1 to 10000000 (the MAX7219 takes 10 MHz at most))
+endif
+endif
 
 upper = $(shell echo '$(1)' | tr a-z A-Z)
 LAYOUT_FLAGS := \
@@ -27,4 +34,5 @@ LAYOUT_FLAGS := \
   $(if $(MODULES),-DRUNLINE_MODULES=$(MODULES)) \
   $(if $(WINDOW),-DRUNLINE_WINDOW=RUNLINE_WINDOW_$(call upper,$(WINDOW))) \
   $(if $(INTENSITY),-DRUNLINE_INTENSITY=$(INTENSITY)) \
+  $(if $(SPI_HZ),-DRUNLINE_SPI_HZ=$(SPI_HZ)) \
   $(if $(F_CPU),-DF_CPU=$(F_CPU))

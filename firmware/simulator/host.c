@@ -1,7 +1,12 @@
 /* The simulator's host: runs the test player on a simulated ATmega328P at
  * 16 MHz over a packed show and prints each frame as
  * "<duration_ms> <192 lowercase hex>", then "#" lines with the figures.
- *   host TEST_PLAYER.elf SHOW.bin PLAYER_FLASH_BYTES */
+ *   host TEST_PLAYER.elf SHOW.bin PLAYER_FLASH_BYTES
+ * The player's stack is measured twice over the whole show: by the stack
+ * pointer during each call of runline_next, and by painting the free RAM
+ * before the first call and seeing at the end how far down it was written
+ * ("# stack_painted_bytes": a byte the player reserved but never wrote, or
+ * wrote with the paint's value, goes unseen). */
 #include <errno.h>
 #include <stdarg.h>
 #include <stdint.h>
@@ -16,6 +21,8 @@
 
 #define GPIOR0_ADDRESS 0x3E
 #define GPIOR1_ADDRESS 0x4A
+#define RAM_START 0x100
+#define PAINT 0xA5
 #define COLUMNS 96
 /* Two minutes at 16 MHz: far more than any show needs to decode. */
 #define MAX_CYCLES (120ull * 16000000ull)
@@ -26,7 +33,10 @@ static struct {
   int decoding;
   uint64_t decode_start, max_cycles;
   unsigned long frames, slowest_frame;
-  uint16_t sp_at_start, lowest_sp;
+  uint16_t sp_at_start;
+  unsigned deepest_stack; /* the most bytes of stack one call of runline_next took, over the whole show */
+  uint16_t static_end;    /* the first byte after the test player's static data */
+  uint16_t painted_top;   /* the stack pointer at the first call, when the RAM below was painted */
   int done;
   int8_t result;
   unsigned state_bytes;
@@ -49,7 +59,11 @@ static void on_command(avr_t *avr, avr_io_addr_t addr, uint8_t v, void *param) {
     case CMD_DECODE_START:
       run.decoding = 1;
       run.decode_start = avr->cycle;
-      run.sp_at_start = run.lowest_sp = stack_pointer(avr);
+      run.sp_at_start = stack_pointer(avr);
+      if (!run.painted_top) {
+        run.painted_top = run.sp_at_start;
+        memset(avr->data + run.static_end, PAINT, (size_t)(run.painted_top + 1 - run.static_end));
+      }
       break;
     case CMD_DECODE_END:
       run.decoding = 0;
@@ -141,12 +155,16 @@ int main(int argc, char **argv) {
   avr->flash[SHOW_FLASH_ADDRESS + 2] = (uint8_t)(size >> 16);
   avr->flash[SHOW_FLASH_ADDRESS + 3] = (uint8_t)(size >> 24);
   memcpy(avr->flash + SHOW_FLASH_ADDRESS + 4, show, size);
+  run.static_end = (uint16_t)(RAM_START + firmware.datasize + firmware.bsssize);
   avr_register_io_write(avr, GPIOR0_ADDRESS, on_command, NULL);
   avr_register_io_write(avr, GPIOR1_ADDRESS, on_data, NULL);
 
   do {
     state = avr_run(avr);
-    if (run.decoding && stack_pointer(avr) < run.lowest_sp) run.lowest_sp = stack_pointer(avr);
+    if (run.decoding && stack_pointer(avr) < run.sp_at_start &&
+        (unsigned)(run.sp_at_start - stack_pointer(avr)) > run.deepest_stack) {
+      run.deepest_stack = (unsigned)(run.sp_at_start - stack_pointer(avr));
+    }
   } while (state != cpu_Done && state != cpu_Crashed && !run.done && avr->cycle < MAX_CYCLES);
 
   if (!run.done) {
@@ -159,9 +177,14 @@ int main(int argc, char **argv) {
     return 1;
   }
   printf("# flash_bytes %s\n", argv[3]);
-  printf("# ram_bytes %u = frame %u + state %u + stack %u\n",
-         run.state_bytes + (unsigned)(run.sp_at_start - run.lowest_sp), COLUMNS, run.state_bytes - COLUMNS,
-         (unsigned)(run.sp_at_start - run.lowest_sp));
+  printf("# ram_bytes %u = frame %u + state %u + stack %u\n", run.state_bytes + run.deepest_stack, COLUMNS,
+         run.state_bytes - COLUMNS, run.deepest_stack);
   printf("# max_decode_cycles %llu (frame %lu)\n", (unsigned long long)run.max_cycles, run.slowest_frame);
+  {
+    /* A push writes at the stack pointer, then lowers it. */
+    uint16_t lowest = run.static_end;
+    while (lowest <= run.painted_top && avr->data[lowest] == PAINT) ++lowest;
+    printf("# stack_painted_bytes %u\n", (unsigned)(run.painted_top + 1 - lowest));
+  }
   return 0;
 }

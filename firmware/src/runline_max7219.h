@@ -22,12 +22,17 @@
  *   RUNLINE_DIGITS      RUNLINE_DIGITS_ROWS or RUNLINE_DIGITS_COLUMNS
  *   RUNLINE_REVERSE_COLUMNS, RUNLINE_REVERSE_ROWS   0 or 1
  *   RUNLINE_ENTRY       RUNLINE_ENTRY_LEFT or RUNLINE_ENTRY_RIGHT
- *   RUNLINE_MODULES     12: 1 to 32 modules in the chain
+ *   RUNLINE_MODULES     12: 1 to 32 modules in the chain, on every board
+ *                       (an ATtiny85's 512 bytes of RAM take all 32)
  *   RUNLINE_WINDOW      RUNLINE_WINDOW_CENTRE (_LEFT, _RIGHT): with fewer than
  *                       12 modules, which part of the 96 columns they show;
  *                       with more, where the 96 columns stand among them (the
  *                       rest stay dark)
  *   RUNLINE_INTENSITY   4: the brightness, 0 to 15
+ *   RUNLINE_SPI_HZ      8000000: the fastest clock the chain's CLK may take,
+ *                       up to the MAX7219's 10 MHz; lower for chains past 16
+ *                       modules or long wires (the board takes the fastest
+ *                       clock it can make that is not above it)
  *
  * Sending: a register is written in every module under one chip select, one
  * 16-bit word (register, value) per module; the first word sent ends up in
@@ -55,7 +60,7 @@
 #define RUNLINE_MODULE_ICSTATION 4
 
 /* The presets, from the module diagrams of the MD_MAX72XX library's
- * documentation (the README names the pages). */
+ * documentation (the library's README.md names the pages). */
 #ifndef RUNLINE_MODULE
 #define RUNLINE_MODULE RUNLINE_MODULE_FC16
 #endif
@@ -107,6 +112,9 @@
 #ifndef RUNLINE_INTENSITY
 #define RUNLINE_INTENSITY 4
 #endif
+#ifndef RUNLINE_SPI_HZ
+#define RUNLINE_SPI_HZ 8000000
+#endif
 
 #if RUNLINE_DIGITS != RUNLINE_DIGITS_ROWS && RUNLINE_DIGITS != RUNLINE_DIGITS_COLUMNS
 #error "RUNLINE_DIGITS: RUNLINE_DIGITS_ROWS or RUNLINE_DIGITS_COLUMNS"
@@ -123,6 +131,9 @@
 #endif
 #if RUNLINE_INTENSITY < 0 || RUNLINE_INTENSITY > 15
 #error "RUNLINE_INTENSITY: 0 to 15"
+#endif
+#if RUNLINE_SPI_HZ < 1 || RUNLINE_SPI_HZ > 10000000
+#error "RUNLINE_SPI_HZ: 1 to 10000000 (the MAX7219 takes 10 MHz at most)"
 #endif
 
 /* The picture column at the sign's left end: negative when the modules are
@@ -152,14 +163,18 @@ enum {
   RUNLINE_MAX7219_TEST = 15
 };
 
+/* Where module `module` (0: where the data enters) stands, counted in
+ * modules from the sign's left end. */
+static inline uint8_t runline_max7219_position(uint8_t module) {
+  return (uint8_t)(RUNLINE_ENTRY == RUNLINE_ENTRY_LEFT ? module : RUNLINE_MODULES - 1 - module);
+}
+
 /* The LED block that module `module` (0: where the data enters) shows of a
  * picture of RUNLINE_COLUMNS column bytes: its 8 columns from the left, bit
  * r = the row r from the top. The 8th row and columns beyond the picture
  * stay dark. */
 static inline void runline_max7219_block(const uint8_t *frame, uint8_t module, uint8_t block[8]) {
-  const uint8_t position =
-      (uint8_t)(RUNLINE_ENTRY == RUNLINE_ENTRY_LEFT ? module : RUNLINE_MODULES - 1 - module);
-  const int16_t first = (int16_t)(8 * position + RUNLINE_FIRST_COLUMN);
+  const int16_t first = (int16_t)(8 * runline_max7219_position(module) + RUNLINE_FIRST_COLUMN);
   uint8_t c;
   for (c = 0; c < 8; ++c) {
     const int16_t x = (int16_t)(first + c);
@@ -177,6 +192,31 @@ static inline void runline_max7219_pattern(uint8_t module, uint8_t block[8]) {
   for (c = 0; c < 8; ++c) {
     block[c] = (uint8_t)((c < 3 ? 0x01 : 0) | (c >= 2 && (place >> (7 - c)) & 1 ? 0x80 : 0));
   }
+}
+
+/* The picture a board shows when the player refuses its show (runline_open
+ * or runline_next returned `error`, RUNLINE_ERR_MAGIC to RUNLINE_ERR_SIZE),
+ * the same on every module: a cross over the 7 rows the show uses, and the
+ * error's number (-error: 1 to 6) in binary along the bottom row, which the
+ * show never lights, 1 at the right as the test pattern counts. */
+static inline void runline_max7219_error(int error, uint8_t block[8]) {
+  const uint8_t number = (uint8_t)-error;
+  uint8_t c, down = 0x01, up = 0x40, bit = 0x80; /* row c, row 6 - c, the number's bit 7 - c */
+  for (c = 0; c < 8; ++c) {
+    block[c] = (uint8_t)(((down | up) & 0x7F) | (number & bit ? 0x80 : 0));
+    down = (uint8_t)(down << 1);
+    up = (uint8_t)(up >> 1);
+    bit = (uint8_t)(bit >> 1);
+  }
+}
+
+/* A receiver's idle pattern (firmware/serial, SerialSign): one LED in the
+ * middle row of the sign, at `column` counted from the left end of all
+ * 8 x RUNLINE_MODULES columns; module `module`'s block of it. */
+static inline void runline_max7219_dot(uint16_t column, uint8_t module, uint8_t block[8]) {
+  const uint16_t first = (uint16_t)(8 * runline_max7219_position(module));
+  uint8_t c;
+  for (c = 0; c < 8; ++c) block[c] = (uint8_t)(first + c == column ? 1 << 3 : 0);
 }
 
 /* The values of digit registers 1 to 8 (digits[0] to digits[7]) that light

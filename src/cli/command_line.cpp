@@ -131,6 +131,14 @@ std::string_view WordsHelp() {
 )";
 }
 
+void CheckLiveLayout(const SharedOptions& o, const std::optional<std::string>& other) {
+  if (!o.live || !o.live->protocol->device) return;
+  if (const std::optional<std::string> given = o.layoutOption ? o.layoutOption : other) {
+    throw UsageError(*given + " lays out a pixel controller; a " + std::string(o.live->protocol->scheme) +
+                     ":// board is laid out when it is built");
+  }
+}
+
 std::string_view LiveUrlsHelp() {
   static const std::string help = [] {
     std::string lines;

@@ -80,6 +80,11 @@ struct SharedOptions {
 bool TakeSharedOption(const std::vector<std::string>& args, std::size_t& i, std::string_view liveOption,
                       SharedOptions& o);
 
+// After the last option: UsageError when a layout option (the first one
+// given, or `other`, another program's own) comes with a live output that
+// takes none, a serial:// board, laid out when it was built.
+void CheckLiveLayout(const SharedOptions& o, const std::optional<std::string>& other = std::nullopt);
+
 // The help lines of the shared options, as both programs print them.
 std::string_view WordsHelp();     // --text and --phrases
 std::string_view LiveUrlsHelp();  // the URLs a live output takes

@@ -114,6 +114,21 @@ LiveTarget ParseLiveUrl(std::string_view url) {
     rest = rest.substr(0, q);
     if (query.empty()) throw fail("nothing after '?'");
   }
+  if (protocol.device) {
+    if (!rest.starts_with('/'))
+      throw fail("the device's path must start with '/', as in " + Quoted(protocol.form));
+    if (rest.find('\0') != std::string_view::npos) throw fail("the device's path holds a NUL character");
+    t.device = rest;
+    t.port = 0;
+    if (protocol.readOptions) {
+      try {
+        protocol.readOptions(query, t);
+      } catch (const LiveError& e) {
+        throw fail(e.what());
+      }
+    }
+    return t;
+  }
   if (rest.ends_with('/')) rest.remove_suffix(1);  // "ddp://host/" is the same place
 
   // The host: a name or IPv4 address, or an IPv6 address in brackets; then

@@ -133,6 +133,7 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
     throw UsageError("--effect plays the show pressed once at 0; leave out --press-at");
   }
   if (o.live) {
+    CheckLiveLayout(o, o.scale != 1 ? std::optional<std::string>("--scale") : std::nullopt);
     o.layout.scale = std::exchange(o.scale, 1);
     return o;
   }

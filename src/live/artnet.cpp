@@ -28,8 +28,8 @@ class ArtNetLink final : public PictureLink {
   ArtNetLink(std::unique_ptr<Transport> transport, int firstPortAddress, std::vector<UniverseSlice> universes,
              bool sync)
       : PictureLink(std::move(transport)), packetizer_(firstPortAddress, std::move(universes), sync) {}
-  void Send(std::span<const std::uint8_t> bytes) override { packetizer_.Packets(bytes, out()); }
-  void End(std::span<const std::uint8_t>) override {}
+  void Send(const Picture& picture) override { packetizer_.Packets(picture.rgb, out()); }
+  void End(const Picture&) override {}
 
  private:
   ArtNetPacketizer packetizer_;

@@ -22,8 +22,8 @@ class DdpLink final : public PictureLink {
  public:
   DdpLink(std::unique_ptr<Transport> transport, std::uint8_t id, std::uint8_t type)
       : PictureLink(std::move(transport)), packetizer_(id, type) {}
-  void Send(std::span<const std::uint8_t> rgb) override { packetizer_.Packets(rgb, out()); }
-  void End(std::span<const std::uint8_t>) override {}
+  void Send(const Picture& picture) override { packetizer_.Packets(picture.rgb, out()); }
+  void End(const Picture&) override {}
 
  private:
   DdpPacketizer packetizer_;

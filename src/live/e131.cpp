@@ -32,10 +32,10 @@ class E131Link final : public PictureLink {
       : PictureLink(std::move(transport)),
         packetizer_(cid, kSourceName, firstUniverse, std::move(universes)) {}
 
-  void Send(std::span<const std::uint8_t> rgb) override { packetizer_.Packets(rgb, false, out()); }
+  void Send(const Picture& picture) override { packetizer_.Packets(picture.rgb, false, out()); }
   // Three times, as receivers may miss one.
-  void End(std::span<const std::uint8_t> last) override {
-    for (int i = 0; i < 3; ++i) packetizer_.Packets(last, true, out());
+  void End(const Picture& last) override {
+    for (int i = 0; i < 3; ++i) packetizer_.Packets(last.rgb, true, out());
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <csignal>
 #include <stdexcept>
 
@@ -30,22 +31,29 @@ void LiveOutput::Send(const Frame& frame) {
 
 std::optional<LiveOutput::Clock::time_point> LiveOutput::RepeatDue() const {
   if (!last_) return std::nullopt;
-  return sentAt_ + (repeats_ < 2 ? kFirstRepeats : kKeepAlive);
+  const Clock::time_point again = sentAt_ + RepeatDelay(repeats_);
+  const std::optional<Clock::time_point> waiting = link_->WaitingDue();
+  return waiting ? std::min(again, *waiting) : again;
 }
 
 void LiveOutput::Repeat() {
   if (!last_) return;
+  // Woken for a picture that waited for the line: it goes, as it is new.
+  if (const auto waiting = link_->WaitingDue(); waiting && *waiting <= Clock::now()) {
+    link_->SendWaiting();
+    return;
+  }
   ++repeats_;
   SendLast();
 }
 
 void LiveOutput::SendLast() {
-  link_->Send(renderer_.Render(*last_));
+  link_->Send({*last_, renderer_.Render(*last_)});
   sentAt_ = Clock::now();
 }
 
 void LiveOutput::Terminate() {
-  if (last_) link_->End(renderer_.Render(*last_));
+  if (last_) link_->End({*last_, renderer_.Render(*last_)});
 }
 
 std::optional<std::string> LiveOutput::TakeFirstFailure() {

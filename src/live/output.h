@@ -24,6 +24,7 @@
 
 #include "live/layout.h"
 #include "live/link.h"
+#include "live/repeats.h"
 #include "live/url.h"
 #include "matrix/columns.h"
 
@@ -37,14 +38,15 @@ class LiveOutput {
   LiveOutput(const LiveSettings& settings, std::string& warning);
 
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kFirstRepeats{100};
-  static constexpr std::chrono::milliseconds kKeepAlive{800};
+  static constexpr std::chrono::milliseconds kFirstRepeats = live::kFirstRepeats;
+  static constexpr std::chrono::milliseconds kKeepAlive = live::kKeepAlive;
 
   // A new picture, sent now.
   void Send(const Frame& frame);
-  // When the picture that stands is to be sent again (none before the first).
+  // When the picture that stands is to be sent again (none before the
+  // first), or the one a slow line held back is to go, if that is sooner.
   std::optional<Clock::time_point> RepeatDue() const;
-  // Sends it again.
+  // Sends what is due: the picture held back, or the one that stands again.
   void Repeat();
   // Ends the protocol's stream on the last picture (PictureLink::End):
   // E1.31 sends it three times more, marked stream-terminated; DDP has no

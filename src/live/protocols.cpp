@@ -6,11 +6,13 @@ namespace runline::live {
 extern const ProtocolEntry kDdpProtocol;
 extern const ProtocolEntry kE131Protocol;
 extern const ProtocolEntry kArtNetProtocol;
+extern const ProtocolEntry kSerialProtocol;
 
 namespace {
 
 // The table: a protocol is known by its line here.
-constexpr const ProtocolEntry* kProtocols[] = {&kDdpProtocol, &kE131Protocol, &kArtNetProtocol};
+constexpr const ProtocolEntry* kProtocols[] = {&kDdpProtocol, &kE131Protocol, &kArtNetProtocol,
+                                               &kSerialProtocol};
 
 }  // namespace
 

@@ -23,8 +23,12 @@ namespace runline::live {
 struct ProtocolEntry {
   std::string_view scheme;    // as its URLs begin, in small letters: "ddp"
   std::uint16_t defaultPort;  // when the URL names none
-  std::string_view form;      // the URL's shape, for the message of one that is none
-  std::string_view help;      // its lines in the list of URLs of --help
+  // The URL names a device by its path (serial:///dev/ttyACM0), not a
+  // host; such a protocol sends the sign's columns and takes no layout
+  // options, as the board is laid out when it is built.
+  bool device = false;
+  std::string_view form;  // the URL's shape, for the message of one that is none
+  std::string_view help;  // its lines in the list of URLs of --help
   // Reads what the URL says beyond its host and port (set already): the
   // query after '?', empty when there is none, into `target`. LiveError
   // with the reason, which the caller puts after the URL. nullptr: the

@@ -9,6 +9,7 @@ namespace runline::live {
 
 std::string LiveTarget::Describe() const {
   std::string out = std::string(protocol ? protocol->scheme : "") + "://";
+  if (!device.empty()) return out + device;
   if (multicast) {
     out += "multicast";
   } else if (host.find(':') != std::string::npos) {

@@ -24,6 +24,8 @@ struct LiveTarget {
   const ProtocolEntry* protocol = nullptr;
   std::string host;  // without brackets; empty for multicast
   std::uint16_t port = 0;
+  std::string device;  // a device's path, for a protocol that names one
+  int baud = 0;        // serial: the line's speed
   // What the protocol's options set.
   bool multicast = false;
   int firstUniverse = 1;                 // E1.31: the sign starts in this universe; Art-Net: port-address

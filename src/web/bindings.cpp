@@ -10,12 +10,18 @@
 #include <utility>
 #include <vector>
 
+#include "web/serial_stream.h"
 #include "web/web_host.h"
 
 namespace {
 runline::WebHost& Page() {
   static runline::WebHost host;
   return host;
+}
+
+runline::SerialStream& Board() {
+  static runline::SerialStream stream;
+  return stream;
 }
 
 std::string& ShowText() {
@@ -200,4 +206,19 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t rl_error_count() { return Page().player().Err
 
 // The last error's message, UTF-8 ending in a NUL.
 EMSCRIPTEN_KEEPALIVE const char* rl_last_error() { return Page().player().LastError().c_str(); }
+
+// The board on Web Serial: the frame due at `nowMs` for the picture on the
+// sign (live/serial_frame.h, rl_serial_frame_size bytes), or 0 when none is
+// due; rl_serial_due says when the picture that stands goes again (-1:
+// nothing sent yet).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* rl_serial_take(double nowMs) {
+  static runline::live::SerialFrameBytes frame;
+  const runline::Player& player = Page().player();
+  const auto due = Board().Take(player.Picture(), player.PictureCount(), nowMs);
+  if (!due) return nullptr;
+  frame = *due;
+  return frame.data();
+}
+EMSCRIPTEN_KEEPALIVE int rl_serial_frame_size() { return static_cast<int>(runline::live::kSerialFrameSize); }
+EMSCRIPTEN_KEEPALIVE double rl_serial_due() { return Board().NextDueMs().value_or(-1.0); }
 }

@@ -69,6 +69,11 @@ runline::SharedOptions TakeOptions(std::vector<char*>& argv) {
     Refuse(e.what());
   }
   if (!o.live && o.layoutOption) Refuse(*o.layoutOption + " applies to --send only");
+  try {
+    runline::CheckLiveLayout(o);
+  } catch (const runline::UsageError& e) {
+    Refuse(e.what());
+  }
   argv = rest;
   return o;
 }

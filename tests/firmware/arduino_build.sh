@@ -6,6 +6,7 @@
 # error besides.
 #   arduino_build.sh SKETCH_DIR uno|mega|leonardo OUT_DIR
 # Writes OUT_DIR/NAME.ino.elf and NAME.ino.hex, and prints avr-size's figures.
+# RUNLINE_SKETCH_FLAGS: more flags for the sketch alone (the tests' -D...).
 set -euo pipefail
 if [ $# -ne 3 ]; then
   echo "usage: arduino_build.sh SKETCH_DIR uno|mega|leonardo OUT_DIR" >&2
@@ -65,8 +66,9 @@ ino=$(basename "$sketch").ino
   echo "#line 1 \"$sketch/$ino\""
   cat "$sketch/$ino"
 } >"$out/$ino.cpp"
-avr-g++ "${cpp_flags[@]}" "${ours[@]}" "${board_flags[@]}" -I"$sketch" "${includes[@]}" "$out/$ino.cpp" \
-  -o "$out/$ino.cpp.o"
+read -r -a sketch_flags <<<"${RUNLINE_SKETCH_FLAGS:-}"
+avr-g++ "${cpp_flags[@]}" "${ours[@]}" "${board_flags[@]}" "${sketch_flags[@]}" -I"$sketch" "${includes[@]}" \
+  "$out/$ino.cpp" -o "$out/$ino.cpp.o"
 
 avr-gcc -w -Os -g -flto -fuse-linker-plugin -Wl,--gc-sections -mmcu=$mcu -o "$out/$ino.elf" "$out/$ino.cpp.o" "$out"/lib/*.o "$out/core.a" \
   -L"$out" -lm

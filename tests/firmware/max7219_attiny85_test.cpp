@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         TinyCase{"fc16_16MHz", Sign{}, "", 16}, TinyCase{"fc16_8MHz", Sign{}, "F_CPU=8000000UL", 8},
         TinyCase{"generic_left", Layout("columns", 1, 1, "left"), "MODULE=generic ENTRY=left", 16},
         TinyCase{"4_right", Window(4, "right"), "MODULES=4 WINDOW=right", 16},
-        // The most modules whose digits leave the stack its room.
-        TinyCase{"28_left_8MHz", Window(28, "left"), "MODULES=28 WINDOW=left F_CPU=8000000UL", 8}),
+        // All the modules a chain takes.
+        TinyCase{"32_left_8MHz", Window(32, "left"), "MODULES=32 WINDOW=left F_CPU=8000000UL", 8}),
     [](const ::testing::TestParamInfo<TinyCase>& info) { return std::string(info.param.name); });
 
 struct TinyShowCase {
@@ -86,6 +86,42 @@ INSTANTIATE_TEST_SUITE_P(Max7219, Attiny85Show,
                            return std::string(info.param.name);
                          });
 
+TEST_F(Max7219, TheAttiny85TakesAll32ModulesAndNoMore) {
+  // The whole show on all 32 modules: the stack the program takes (the
+  // chain model's deepest, the clock's interrupt included) stays within the
+  // room the Makefile keeps for it beside the static RAM. A 33rd module is
+  // refused, as on every board. Sent to 32 modules over the USI, the show's
+  // quickest pictures (5 ms apart, 47 s in) keep their time too.
+  const std::vector<CFrame> frames = Export("");
+  ASSERT_EQ(Make("MCU=attiny85 MODULES=32 WINDOW=left").status, 0) << Contents(dir_ / "make.err");
+  const Sign sign = Window(32, "left");
+  std::string figures;
+  const std::vector<Shown> shown =
+      Run(Elf(), "--figures --mcu attiny85 --cs B0 " + sign.Chain(), Seconds(frames), &figures);
+  EXPECT_TRUE(ShowsOnTime(shown, Schedule(frames, sign, 1), kToleranceUs));
+  const std::size_t at = figures.find("# stack ");
+  ASSERT_NE(at, std::string::npos) << figures;
+  const long stack = std::stol(figures.substr(at + 8));
+  const CommandResult size = RunCommand(
+      "avr-size -A " + Elf().string() +
+      " | awk '$1 == \".data\" || $1 == \".bss\" || $1 == \".noinit\" { s += $2 } END { print s }'");
+  ASSERT_EQ(size.status, 0);
+  const long ram = std::stol(size.out);
+
+  // The Makefile's room for the stack, as it words a refusal.
+  const CommandResult deeper = Make("MCU=attiny85 MODULES=32 CFLAGS=-DRUNLINE_MAX_DEPTH=10");
+  const std::string words = " leave the stack less than its ";
+  const std::size_t room = deeper.err.find(words);
+  ASSERT_NE(room, std::string::npos) << deeper.err;
+  const long reserve = std::stol(deeper.err.substr(room + words.size()));
+  EXPECT_LE(stack, reserve) << "the Makefile keeps the stack too little room";
+  EXPECT_LE(ram + reserve, 512) << "and yet it built";
+
+  const CommandResult more = Make("MCU=attiny85 MODULES=33");
+  EXPECT_NE(more.status, 0);
+  EXPECT_NE(more.err.find("MODULES=33: one of 1 2"), std::string::npos) << more.err;
+}
+
 TEST_F(Max7219, TheAttiny85RefusesAShowTooBigWithItsSize) {
   // An 8000-byte show: too big beside the program, by the program's size.
   Export("--effect 1");
@@ -103,8 +139,9 @@ TEST_F(Max7219, TheAttiny85RefusesAShowTooBigWithItsSize) {
                                     "static const uint8_t runline_show[RUNLINE_SHOW_SIZE] PROGMEM = {1};\n";
   const CommandResult r = Make("MCU=attiny85");
   EXPECT_NE(r.status, 0);
-  // The program's bytes besides the show, give or take the byte that
-  // aligns the code after an odd-sized show.
+  // The program's bytes besides the show, give or take a few: the byte that
+  // aligns the code after an odd-sized show, and the show's size, which the
+  // link-time optimiser folds into the code.
   const std::string tail =
       " bytes with the 8000-byte show do not fit the attiny85's 8192: take a shorter show (TEXT=..., "
       "RUNLINE_SHOW=...)\n";
@@ -112,7 +149,7 @@ TEST_F(Max7219, TheAttiny85RefusesAShowTooBigWithItsSize) {
   ASSERT_EQ(line.rfind("runline_max7219: ", 0), 0u) << r.err;
   ASSERT_GE(line.size(), tail.size());
   EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << r.err;
-  EXPECT_NEAR(std::stol(line.substr(17)), program - smallShow + 8000, 1) << r.err;
+  EXPECT_NEAR(std::stol(line.substr(17)), program - smallShow + 8000, 16) << r.err;
   EXPECT_FALSE(fs::exists(Elf()));
 }
 

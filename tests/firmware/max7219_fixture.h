@@ -48,6 +48,8 @@ using Leds = std::vector<std::uint8_t>;
 struct Shown {
   long long us = 0;
   Leds leds;
+  long long doneUs = 0;  // with --uart: when the last latch of it came
+  int intensity = -1;    // with --uart: the modules' brightness
 };
 
 struct Due {
@@ -71,6 +73,15 @@ std::string Hex(const Leds& leds);
 // start); from `fromMs` on only, when given.
 ::testing::AssertionResult ShowsOnTime(const std::vector<Shown>& shown, const std::vector<Due>& due,
                                        long long toleranceUs, long long fromMs = 0);
+
+// The boards with a SPI, each with its chip select's pin on port B.
+struct BoardCase {
+  const char* mcu;
+  const char* cs;
+};
+inline void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.mcu; }
+inline const BoardCase kBoards[] = {
+    {"atmega328p", "B2"}, {"atmega168", "B2"}, {"atmega2560", "B0"}, {"atmega32u4", "B6"}};
 
 // A sign of the default length and window with this module layout.
 Sign Layout(const char* digits, int reverseColumns, int reverseRows, const char* entry);
@@ -120,11 +131,12 @@ class Max7219 : public ::testing::Test {
         if (figures) *figures += line + "\n";
         continue;
       }
-      const std::size_t space = line.find(' ');
+      std::istringstream fields(line);
+      std::string hex;
       Shown s;
-      s.us = std::stoll(line.substr(0, space));
-      for (std::size_t at = space + 1; at + 1 < line.size(); at += 2) {
-        s.leds.push_back(static_cast<std::uint8_t>(std::stoul(line.substr(at, 2), nullptr, 16)));
+      fields >> s.us >> hex >> s.doneUs >> s.intensity;
+      for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+        s.leds.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(at, 2), nullptr, 16)));
       }
       shown.push_back(std::move(s));
     }

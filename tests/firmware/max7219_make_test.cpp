@@ -97,8 +97,9 @@ TEST_F(Max7219, MakeRefusesWhatCannotWork) {
       {"MCU=attiny84", "MCU must be atmega328p, atmega168, atmega2560, atmega32u4 or attiny85"},
       {"MCU=attiny85 F_CPU=12000000UL",
        "F_CPU=12000000UL: an ATtiny85 runs at 16000000UL (PLL) or 8000000UL"},
-      {"MCU=attiny85 MODULES=32",
-       "bytes of static RAM leave the stack less than its 112 of the attiny85's 512: fewer MODULES"},
+      // Deeper repeats beside all 32 modules take the stack's room.
+      {"MCU=attiny85 MODULES=32 CFLAGS=-DRUNLINE_MAX_DEPTH=10",
+       "bytes of static RAM leave the stack less than its 88 of the attiny85's 512: fewer MODULES"},
       {"MODULE=max7221", "MODULE=max7221: one of fc16 generic parola icstation"},
       {"DIGITS=diagonal", "DIGITS=diagonal: one of rows columns"},
       {"ENTRY=top", "ENTRY=top: one of left right"},
@@ -110,6 +111,11 @@ TEST_F(Max7219, MakeRefusesWhatCannotWork) {
       {"CFLAGS=-DRUNLINE_MODULES=40", "RUNLINE_MODULES: 1 to 32 modules"},
       {"CFLAGS=-DRUNLINE_DIGITS=rows", "RUNLINE_DIGITS: RUNLINE_DIGITS_ROWS or RUNLINE_DIGITS_COLUMNS"},
       {"F_CPU=14745600UL", "F_CPU must be a multiple of 8 kHz"},
+      {"SPI_HZ=12000000", "SPI_HZ=12000000: the chain's clock in Hz, 1 to 10000000"},
+      {"SPI_HZ=8MHz", "SPI_HZ=8MHz: the chain's clock in Hz, 1 to 10000000"},
+      {"SPI_HZ=100000", "SPI_HZ must be F_CPU / 128 or more"},
+      {"MCU=attiny85 F_CPU=8000000UL SPI_HZ=50000", "SPI_HZ must be F_CPU / 128 or more"},
+      {"BAUD=19200", "BAUD=19200: make flash's speed is UPLOAD_BAUD"},
   };
   for (const auto& c : cases) {
     const CommandResult r = Make(c.settings);
@@ -118,7 +124,8 @@ TEST_F(Max7219, MakeRefusesWhatCannotWork) {
     EXPECT_FALSE(fs::exists(Elf())) << c.settings;
   }
   // make flash writes what it builds, with the usual bootloader of each MCU,
-  // or a USBasp on a bare ATtiny85; make fuses sets that one's clock.
+  // or a USBasp on a bare ATtiny85; make fuses sets that one's clock and its
+  // brown-out detection (BODLEVEL 100: 4.3 V at 16 MHz; 101: 2.7 V at 8).
   const std::string hex = Elf().replace_extension(".hex").string();
   const struct {
     const char* make;
@@ -133,10 +140,11 @@ TEST_F(Max7219, MakeRefusesWhatCannotWork) {
       {"MCU=atmega32u4 PORT=/nonexistent/port flash",
        "avrdude -p atmega32u4 -c avr109 -P /nonexistent/port -b 57600 -U flash:w:" + hex + ":i"},
       {"MCU=attiny85 flash", "avrdude -p attiny85 -c usbasp -U flash:w:" + hex + ":i"},
-      {"MCU=attiny85 PROGRAMMER=stk500v1 PORT=/nonexistent/port BAUD=19200 flash",
+      {"MCU=attiny85 PROGRAMMER=stk500v1 PORT=/nonexistent/port UPLOAD_BAUD=19200 flash",
        "avrdude -p attiny85 -c stk500v1 -P /nonexistent/port -b 19200 -U flash:w:" + hex + ":i"},
-      {"MCU=attiny85 fuses", "avrdude -p attiny85 -c usbasp -U lfuse:w:0xf1:m"},
-      {"MCU=attiny85 F_CPU=8000000UL fuses", "avrdude -p attiny85 -c usbasp -U lfuse:w:0xe2:m"},
+      {"MCU=attiny85 fuses", "avrdude -p attiny85 -c usbasp -U lfuse:w:0xf1:m -U hfuse:w:0xdc:m\n"},
+      {"MCU=attiny85 F_CPU=8000000UL fuses",
+       "avrdude -p attiny85 -c usbasp -U lfuse:w:0xe2:m -U hfuse:w:0xdd:m\n"},
   };
   for (const auto& f : flashes) {
     const CommandResult r = RunCommand("make -s -n -C " + kExample + " O=" + (dir_ / "build").string() +

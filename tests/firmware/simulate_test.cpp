@@ -80,9 +80,12 @@ TEST_F(Simulate, PlaysTheFramesOfTheCHeaderOnTheAtmega) {
     std::string line;
     std::size_t n = 0;
     std::vector<std::string> figures;
+    long stack = -1, painted = -1;
     while (std::getline(lines, line)) {
       if (line.rfind("# ", 0) == 0) {
         figures.push_back(line.substr(2, line.find(' ', 2) - 2));
+        if (figures.back() == "ram_bytes") stack = std::stol(line.substr(line.rfind(' ')));
+        if (figures.back() == "stack_painted_bytes") painted = std::stol(line.substr(line.rfind(' ')));
         continue;
       }
       ASSERT_TRUE(figures.empty()) << presses << ": a frame after the figures: " << line;
@@ -97,8 +100,12 @@ TEST_F(Simulate, PlaysTheFramesOfTheCHeaderOnTheAtmega) {
     }
     EXPECT_EQ(n, want.size()) << presses;
     EXPECT_EQ(figures, (std::vector<std::string>{"flash_bytes", "ram_bytes", "max_decode_cycles",
-                                                 "flash_bytes_version2_only"}))
+                                                 "stack_painted_bytes", "flash_bytes_version2_only"}))
         << presses;
+    // The deepest stack of the whole show: the painted RAM, written over the
+    // whole show, agrees within a byte or two it may not have seen written.
+    EXPECT_LE(painted, stack) << presses;
+    EXPECT_LE(stack, painted + 2) << presses;
   }
 }
 

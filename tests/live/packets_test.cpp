@@ -15,8 +15,10 @@
 #include "live/layout.h"
 #include "live/output.h"
 #include "live/protocols.h"
+#include "live/serial_frame.h"
 #include "live/url.h"
 #include "support/led_receivers.h"
+#include "support/serial_receiver.h"
 
 namespace {
 
@@ -72,6 +74,16 @@ TEST(LiveUrl, ReadsBothFormsWithTheirDefaults) {
   EXPECT_EQ(ParseLiveUrl("ddp://[::1]").Describe(), "ddp://[::1]:4048");
 }
 
+TEST(LiveUrl, ASerialPortIsAPathWithItsSpeed) {
+  const LiveTarget port = ParseLiveUrl("serial:///dev/ttyACM0");
+  EXPECT_EQ(port.protocol, ProtocolNamed("serial"));
+  EXPECT_EQ(port.device, "/dev/ttyACM0");
+  EXPECT_EQ(port.baud, 115200);
+  EXPECT_EQ(port.Describe(), "serial:///dev/ttyACM0");
+  EXPECT_EQ(ParseLiveUrl("SERIAL:///tmp/a b/tty?baud=57600").baud, 57600);
+  EXPECT_EQ(ParseLiveUrl("SERIAL:///tmp/a b/tty?baud=57600").device, "/tmp/a b/tty");
+}
+
 TEST(LiveUrl, RefusesWhatDoesNotParseWithOneLineSayingWhy) {
   const std::pair<const char*, const char*> cases[] = {
       {"10.0.0.5", "not a URL"},
@@ -101,6 +113,10 @@ TEST(LiveUrl, RefusesWhatDoesNotParseWithOneLineSayingWhy) {
       {"e131://10.0.0.5?interface=127.0.0.1", "multicast only"},
       {"e131://multicast?interface=", "not the IPv4 address"},
       {"ddp://host/\n", "not a host name"},
+      {"serial://dev/ttyACM0", "must start with '/'"},
+      {"serial:///dev/ttyACM0?baud=1234", "not one of 9600, "},
+      {"serial:///dev/ttyACM0?speed=9600", "unknown option 'speed=9600' (baud=N)"},
+      {"serial:///dev/ttyACM0?baud=9600&baud=9600", "given twice"},
   };
   for (const auto& [url, why] : cases) {
     const char* text = url;  // Clang 14 cannot capture a structured binding
@@ -108,6 +124,33 @@ TEST(LiveUrl, RefusesWhatDoesNotParseWithOneLineSayingWhy) {
     EXPECT_NE(error.find(why), std::string::npos) << url << ": " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+// --- Serial frames
+
+TEST(SerialFrame, TheTestsDecoderReadsThePictureBackAndTheChecksumIsMcrf4xx) {
+  const std::string check = "123456789";
+  EXPECT_EQ(SerialCrc(std::span(reinterpret_cast<const std::uint8_t*>(check.data()), check.size())), 0x6F91);
+  Frame frame{};
+  for (std::size_t c = 0; c < frame.size(); ++c) frame[c] = static_cast<std::uint8_t>(c * 37 % 128);
+  frame[5] = 0xA5;  // a marker's bytes among the columns, and an 8th row, which the sign has not
+  frame[6] = 0x5A;
+  const SerialFrameBytes bytes = SerialFrame(frame);
+  ASSERT_EQ(bytes.size(), 101u);
+  // Twice, with a stray byte before each, as a board joining mid-stream sees it.
+  std::vector<std::uint8_t> stream{0xA5};
+  stream.insert(stream.end(), bytes.begin(), bytes.end());
+  stream.push_back(0x00);
+  stream.insert(stream.end(), bytes.begin(), bytes.end());
+  runline::testing::SerialDecoder decoder;
+  const auto now = std::chrono::steady_clock::now();
+  const std::vector<runline::testing::TimedPicture> got = decoder.Take({{now, stream}}, now);
+  ASSERT_EQ(got.size(), 2u);
+  Frame seen = frame;
+  seen[5] &= 0x7F;
+  EXPECT_EQ(got[0].frame, seen);
+  EXPECT_EQ(got[1].frame, seen);
+  EXPECT_EQ(decoder.SkippedBytes(), 2u);
 }
 
 // --- The layout

@@ -14,6 +14,7 @@
 #include "matrix/canvas.h"
 #include "matrix/matrix.h"
 #include "support/show_trace.h"
+#include "web/serial_stream.h"
 
 namespace runline {
 namespace {
@@ -437,6 +438,58 @@ TEST(WebHost, AnErrorInAHandlerIsShownAndTheShowGoesOn) {
   EXPECT_EQ(1u, page.player().ErrorCount());
   EXPECT_EQ("Range check error", page.player().LastError());
   EXPECT_TRUE(page.NextWakeMs()) << "the timer keeps ticking";
+}
+
+// The board's stream: each picture drawn at once, the one that stands again
+// 100 and 200 ms after it came and then every 800 ms, as LiveOutput sends.
+TEST(SerialStream, SendsEachPictureAtOnceAndRepeatsTheOneThatStands) {
+  SerialStream stream;
+  EXPECT_FALSE(stream.NextDueMs());
+  Frame dark{}, lit{};
+  lit[3] = 0x41;
+  const std::vector<double> sentAt = [&] {
+    std::vector<double> at;
+    for (double now = 1000; now <= 3500; now += 10) {
+      const bool second = now >= 2300;  // a new picture 1300 ms after the first
+      if (const auto frame = stream.Take(second ? lit : dark, second ? 8 : 7, now)) {
+        EXPECT_EQ(*frame, live::SerialFrame(second ? lit : dark)) << now;
+        at.push_back(now);
+      }
+    }
+    return at;
+  }();
+  EXPECT_EQ(sentAt, (std::vector<double>{1000, 1100, 1200, 2000, 2300, 2400, 2500, 3300}));
+  EXPECT_EQ(stream.NextDueMs(), 4100);
+}
+
+// Pictures 5 ms apart on a line that takes 8.77 ms a frame: the newest
+// goes whenever the line is free, and the last one is not lost.
+TEST(SerialStream, KeepsTheLinesPaceWithTheNewestPicture) {
+  SerialStream stream(115200);
+  std::vector<std::pair<double, std::uint8_t>> sent;  // when, and the picture's first column
+  Frame picture{};
+  for (int i = 0; i <= 20; ++i) {
+    const double now = 5.0 * i;
+    picture[0] = static_cast<std::uint8_t>(i);
+    if (const auto frame = stream.Take(picture, static_cast<std::uint64_t>(i) + 1, now))
+      sent.emplace_back(now, (*frame)[3]);
+    // The page wakes when a frame waits for the line, as it does for a tick.
+    if (const auto due = stream.NextDueMs(); due && *due < now + 5) {
+      if (const auto frame = stream.Take(picture, static_cast<std::uint64_t>(i) + 1, *due))
+        sent.emplace_back(*due, (*frame)[3]);
+    }
+  }
+  // The last picture, held back, goes when the line is free.
+  if (const double due = *stream.NextDueMs(); due < 120) {
+    if (const auto frame = stream.Take(picture, 21, due)) sent.emplace_back(due, (*frame)[3]);
+  }
+  ASSERT_GE(sent.size(), 2u);
+  for (std::size_t k = 1; k < sent.size(); ++k) {
+    EXPECT_GE(sent[k].first - sent[k - 1].first, 8.76) << k;  // never faster than the line
+    EXPECT_GT(sent[k].second, sent[k - 1].second) << k;       // always a newer picture
+  }
+  EXPECT_EQ(sent.back().second, 20);  // the last picture goes
+  EXPECT_LE(sent.back().first, 100 + 2 * 8.77);
 }
 
 }  // namespace

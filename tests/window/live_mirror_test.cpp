@@ -24,6 +24,7 @@
 #include "support/command.h"
 #include "support/led_receivers.h"
 #include "support/live_sender.h"
+#include "support/serial_receiver.h"
 
 namespace runline {
 namespace {
@@ -66,6 +67,37 @@ TEST(LiveMirror, TheControllerShowsTheWindowsPicturesAsItPlays) {
   for (const TimedPicture& p : TraceChanges(RunCommand(RUNLINE_EXPORT_BIN).out)) expected.push_back(p);
   const std::string difference = ComparePictures(Changes(received), Changes(expected), 100, 3800);
   EXPECT_EQ(difference, "");
+}
+
+// The same over a board's serial port: a pseudo-terminal of the test's,
+// read by the tests' own decoder of the serial protocol.
+TEST(LiveMirror, ABoardOnASerialPortShowsTheWindowsPicturesAsItPlays) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("runline-send-serial-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  PtyCapture board(dir);
+  TForm1 form;
+  form.show();
+  QApplication::processEvents();
+  Clock::time_point pressed;
+  {
+    LiveMirror mirror(form, SenderTo("serial://" + board.Path().string()));
+    RunFor(50);
+    pressed = Clock::now();
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    RunFor(4000);
+  }
+  EXPECT_TRUE(board.IsRawAt(115200));
+  SerialDecoder decoder;
+  std::vector<TimedPicture> received;
+  for (const TimedPicture& p : decoder.Take(board.Stop(), pressed)) {
+    if (p.t >= 0) received.push_back(p);
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(decoder.SkippedBytes(), 0u);
+  std::vector<TimedPicture> expected{TimedPicture{}};
+  for (const TimedPicture& p : TraceChanges(RunCommand(RUNLINE_EXPORT_BIN).out)) expected.push_back(p);
+  EXPECT_EQ(ComparePictures(Changes(received), Changes(expected), 100, 3800), "");
 }
 
 TEST(LiveMirror, AFailureShowsOnceInTheTitleAndTheShowGoesOn) {

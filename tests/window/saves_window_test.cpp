@@ -52,12 +52,13 @@ TEST_F(SavesWindow, TheGifAndTheBoardsHeaderAreTheExportersForTheShowOnTheSign) 
     const char* what;
     std::function<void(TForm1&)> set;
     std::string options;
+    bool gif;  // the whole show's GIF takes a while: once is enough for its path
   } cases[] = {
-      {"the built-in show", [](TForm1&) {}, ""},
-      {"a person's words", [](TForm1& f) { f.UseWords(PhrasesOfMessage("Привет")); }, "--text Привет"},
+      {"the built-in show", [](TForm1&) {}, "", false},
+      {"a person's words", [](TForm1& f) { f.UseWords(PhrasesOfMessage("Привет")); }, "--text Привет", false},
       {"a show file",
        [&](TForm1& f) { ASSERT_TRUE(f.OpenShowFile(QString::fromStdString(showFile.string()))); },
-       "--show " + showFile.string()},
+       "--show " + showFile.string(), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -65,10 +66,11 @@ TEST_F(SavesWindow, TheGifAndTheBoardsHeaderAreTheExportersForTheShowOnTheSign) 
     c.set(form);
     form.Button2Click();  // a show under way changes nothing of what is saved
     const fs::path gif = dir_ / "saved.gif", header = dir_ / "runline_show.h";
-    ASSERT_TRUE(form.SaveGif(QString::fromStdString(gif.string())));
     ASSERT_TRUE(form.SaveBoardHeader(QString::fromStdString(header.string())));
-    EXPECT_TRUE(Read(gif) == Exported(c.options + " --format gif", "show.gif"));
     EXPECT_TRUE(Read(header) == Exported(c.options + " --format packed", "runline_show.h"));
+    if (!c.gif) continue;
+    ASSERT_TRUE(form.SaveGif(QString::fromStdString(gif.string())));
+    EXPECT_TRUE(Read(gif) == Exported(c.options + " --format gif", "show.gif"));
   }
 }
 

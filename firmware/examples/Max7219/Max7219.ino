@@ -1,8 +1,9 @@
 // The running-line show on a chain of MAX7219 8 x 8 LED modules: an Uno,
 // Nano, Pro Mini, Mega, Leonardo or Pro Micro, with the SPI library.
 //
-// Your sign, set here (the library's README has the wiring, and tells how
-// PATTERN 1 shows which layout your modules need):
+// Your sign, set here. README.md in the library's folder (firmware/ in
+// runline) has the wiring and the power, tells how PATTERN 1 shows which
+// layout your modules need, and how to make runline_show.h with your words.
 
 // The modules: RUNLINE_MODULE_FC16 (blue 4-in-1 strips), _GENERIC (single
 // modules with the chip beside the matrix), _PAROLA or _ICSTATION ...
@@ -17,6 +18,9 @@
 #define RUNLINE_WINDOW RUNLINE_WINDOW_CENTRE  // or _LEFT, _RIGHT
 #define RUNLINE_INTENSITY 4                   // 0 to 15
 #define RUNLINE_PATTERN 0                     // 1: the test pattern
+// The chain's clock at most, up to the MAX7219's 10 MHz: lower it (1000000)
+// for more than 16 modules or long wires.
+#define RUNLINE_SPI_HZ 8000000
 
 // Chip select: D10, or D53 (SS) on a Mega. DIN goes to MOSI, CLK to SCK.
 #if defined(__AVR_ATmega2560__) || defined(__AVR_ATmega1280__)
@@ -28,60 +32,49 @@
 // The show: runline-export --format packed -o runline_show.h, in this folder.
 #include <SPI.h>
 #include <runline_max7219.h>
+#include <runline_max7219_spi.h>
 #include <runline_player.h>
 
 #include "runline_show.h"
 
 #define FINAL_HOLD_MS 2000u
 #define REFRESH_MS 2000u
-#define REFRESH_ROOM_MS 5  // a refresh waits when the next frame is due sooner
+// A refresh (13 registers in every module) waits when the next frame is due
+// sooner than it takes to send at half the clock asked, with room to spare.
+#define REFRESH_ROOM_MS (5 + 2 * 13 * 16 * RUNLINE_MODULES * 1000LL / RUNLINE_SPI_HZ)
 
 // The digit registers of every module, as last sent: [module][digit - 1].
 static uint8_t shown[RUNLINE_MODULES][8];
 static runline_player player;
 static uint16_t frameMs;
-static bool frameReady;
-static uint32_t deadline, refreshDue;
+static int frameResult;  // RUNLINE_FRAME, or the error of a show the player refuses
+static bool frameReady, started;
+static uint32_t deadline, refreshDue, fed;
 
-// One register in every module under one chip select, the furthest module's
-// word first; the modules take the words as CS rises.
-static void beginWords() {
-  SPI.beginTransaction(SPISettings(8000000, MSBFIRST, SPI_MODE0));
-  digitalWrite(RUNLINE_CS_PIN, LOW);
+#ifdef __AVR__
+#include <avr/wdt.h>
+// The watchdog restarts a board that hangs within about a second. After a
+// watchdog reset the watchdog stays on at its shortest timeout (16 ms) for
+// as long as WDRF is set: both are cleared first thing, before the Arduino
+// core starts, so that the board does not reset again and again.
+#ifdef RUNLINE_TEST_HANG  // the tests': hang once, RUNLINE_TEST_HANG ms into the show
+static uint8_t resetCause __attribute__((section(".noinit")));
+#endif
+void runlineWatchdogOff() __attribute__((naked, used, section(".init3")));
+void runlineWatchdogOff() {
+#ifdef RUNLINE_TEST_HANG
+  resetCause = MCUSR;
+#endif
+  MCUSR = 0;
+  wdt_disable();
 }
-static void sendWord(uint8_t reg, uint8_t value) {
-  SPI.transfer(reg);
-  SPI.transfer(value);
-}
-static void endWords() {
-  digitalWrite(RUNLINE_CS_PIN, HIGH);
-  SPI.endTransaction();
-}
+#else
+// Other boards' watchdogs differ: none here.
+#define wdt_reset()
+#endif
 
-static void writeAll(uint8_t reg, uint8_t value) {
-  beginWords();
-  for (uint8_t m = 0; m < RUNLINE_MODULES; ++m) sendWord(reg, value);
-  endWords();
-}
-
-static void sendDigits() {
-  for (uint8_t d = 0; d < 8; ++d) {
-    beginWords();
-    for (uint8_t m = RUNLINE_MODULES; m--;) sendWord(d + 1, shown[m][d]);
-    endWords();
-  }
-}
-
-// The control registers, then the picture: a module powered after the board
-// comes right at the next refresh.
-static void refresh() {
-  writeAll(RUNLINE_MAX7219_TEST, 0);
-  writeAll(RUNLINE_MAX7219_DECODE, 0);
-  writeAll(RUNLINE_MAX7219_SCAN_LIMIT, 7);
-  writeAll(RUNLINE_MAX7219_INTENSITY, RUNLINE_INTENSITY);
-  sendDigits();
-  writeAll(RUNLINE_MAX7219_SHUTDOWN, 1);
-}
+static void sendDigits() { runline_spi_send_digits(shown); }
+static void refresh() { runline_spi_refresh(shown, RUNLINE_INTENSITY); }
 
 static uint8_t readFlash(const void *data, runline_offset offset) {
 #ifdef __AVR__
@@ -92,9 +85,10 @@ static uint8_t readFlash(const void *data, runline_offset offset) {
 }
 
 void setup() {
-  pinMode(RUNLINE_CS_PIN, OUTPUT);
-  digitalWrite(RUNLINE_CS_PIN, HIGH);
-  SPI.begin();
+#ifdef __AVR__
+  wdt_enable(WDTO_1S);
+#endif
+  runline_spi_start();
   refresh();
   if (RUNLINE_PATTERN) {
     uint8_t block[8];
@@ -104,6 +98,7 @@ void setup() {
     }
     sendDigits();
   }
+  // A show it refuses, runline_next refuses again and again.
   runline_open(&player, runline_show, RUNLINE_SHOW_SIZE, readFlash);
   deadline = millis();
   refreshDue = deadline + REFRESH_MS;
@@ -112,28 +107,53 @@ void setup() {
 void loop() {
   if (!RUNLINE_PATTERN && !frameReady) {
     // The next frame, decoded before it is due.
-    const int result = runline_next(&player, &frameMs);
-    if (result == RUNLINE_END) {
+    frameResult = runline_next(&player, &frameMs);
+    if (frameResult == RUNLINE_END) {
       runline_open(&player, runline_show, RUNLINE_SHOW_SIZE, readFlash);
       return;
     }
-    if (result != RUNLINE_FRAME) {
-      writeAll(RUNLINE_MAX7219_SHUTDOWN, 0);  // the show cannot be played: stay dark
-      for (;;) {
+    if (!started) {
+      // The show starts when its first picture is ready, on a tick of the
+      // clock as every later picture: a show that opens on a lit picture
+      // takes a while to decode it, and the next must not come sooner.
+      const uint32_t decoded = millis();
+      while (millis() == decoded) {
       }
+      deadline = millis();
+      started = true;
     }
     frameReady = true;
   }
   const uint32_t now = millis();
+  if (now != fed) {  // the clock ticks and the show goes on
+    wdt_reset();
+    fed = now;
+  }
   if (frameReady && (int32_t)(now - deadline) >= 0) {
     uint8_t block[8];
     for (uint8_t m = 0; m < RUNLINE_MODULES; ++m) {
-      runline_max7219_block(player.frame, m, block);
+      if (frameResult == RUNLINE_FRAME) {
+        runline_max7219_block(player.frame, m, block);
+      } else {
+        runline_max7219_error(frameResult, block);  // the show cannot be played
+      }
       runline_max7219_digits(block, shown[m]);
     }
     sendDigits();
-    deadline += frameMs ? frameMs : FINAL_HOLD_MS;  // 0: the last picture
+    if (frameResult != RUNLINE_FRAME) {
+      deadline += 60000u;
+    } else {
+      deadline += frameMs ? frameMs : FINAL_HOLD_MS;  // 0: the last picture
+    }
     frameReady = false;
+#if defined(RUNLINE_TEST_HANG) && defined(__AVR__)
+    static uint32_t start;
+    if (!start) start = now;
+    if (!(resetCause & (1 << WDRF)) && now - start >= RUNLINE_TEST_HANG) {
+      for (;;) {
+      }
+    }
+#endif
   } else if ((int32_t)(now - refreshDue) >= 0 &&
              (RUNLINE_PATTERN || (int32_t)(deadline - now) > REFRESH_ROOM_MS)) {
     refresh();

@@ -1,0 +1,35 @@
+#include "web/serial_stream.h"
+
+#include <algorithm>
+
+#include "live/repeats.h"
+
+namespace runline {
+
+std::optional<live::SerialFrameBytes> SerialStream::Take(const Frame& picture, std::uint64_t count,
+                                                         double nowMs) {
+  // Every picture drawn is offered at once, as the live hosts hand each one
+  // to their output; the one that stands again when due; and a frame the
+  // line held back when the line is free (LiveOutput's order).
+  if (!count_ || count != *count_) {
+    count_ = count;
+    repeats_ = 0;
+  } else if (const auto waiting = line_.TakeWaiting(nowMs)) {
+    return waiting;
+  } else if (nowMs >= sentAtMs_ + static_cast<double>(live::RepeatDelay(repeats_).count())) {
+    ++repeats_;
+  } else {
+    return std::nullopt;
+  }
+  sentAtMs_ = nowMs;
+  return line_.Offer(live::SerialFrame(picture), nowMs);
+}
+
+std::optional<double> SerialStream::NextDueMs() const {
+  if (!count_) return std::nullopt;
+  const double again = sentAtMs_ + static_cast<double>(live::RepeatDelay(repeats_).count());
+  const std::optional<double> waiting = line_.WaitingDueMs();
+  return waiting ? std::min(again, *waiting) : again;
+}
+
+}  // namespace runline

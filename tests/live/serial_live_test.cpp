@@ -1,0 +1,179 @@
+// serial://: runline-export --live writes its pictures to a pseudo-terminal
+// the test opens, as to a board's USB port; the bytes, read by the tests'
+// own decoder written from docs/serial-protocol.md, are the trace's
+// pictures at their moments. A port that is not there or is no terminal is
+// refused before anything is sent; one unplugged mid-show is reported at
+// the end.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <thread>
+
+#include "support/command.h"
+#include "support/serial_receiver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace runline::testing;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kToleranceMs = 100;
+
+class SerialLive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("runline-serial-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  CommandResult Run(const std::string& args) const {
+    return RunCommand(std::string(RUNLINE_EXPORT_BIN) + " " + args, dir_ / "stderr.txt");
+  }
+  fs::path dir_;
+};
+
+std::vector<TimedPicture> Trace(const std::string& args) {
+  return TraceChanges(RunCommand(std::string(RUNLINE_EXPORT_BIN) + " " + args).out);
+}
+
+// The pictures received, the first at `start` ms (its time in the show).
+std::vector<TimedPicture> Received(const std::vector<CapturedDatagram>& got, double start,
+                                   SerialDecoder& decoder) {
+  std::vector<TimedPicture> pictures;
+  if (got.empty()) return pictures;
+  for (TimedPicture p : decoder.Take(got, got.front().at)) {
+    p.t += start;
+    pictures.push_back(p);
+  }
+  return pictures;
+}
+
+TEST_F(SerialLive, EveryPictureOfTheTraceComesInAFrameAtItsMoment) {
+  PtyCapture board(dir_);
+  const CommandResult r = Run("--live serial://" + board.Path().string() + " --effect 2-3");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(board.IsRawAt(115200));
+  const std::vector<TimedPicture> expected = Trace("--effect 2-3");
+  SerialDecoder decoder;
+  const std::vector<TimedPicture> got = Received(board.Stop(), expected.front().t, decoder);
+  EXPECT_EQ(decoder.SkippedBytes(), 0u);
+  EXPECT_EQ(ComparePictures(Changes(got), expected, kToleranceMs), "");
+}
+
+// The received pictures against the expected ones where the line cannot
+// carry them all: in order, each one of the expected at its time, and none
+// left out that stood at least `standsMs`. Empty when they agree.
+std::string NewestWhenTheLineIsFree(const std::vector<TimedPicture>& received,
+                                    const std::vector<TimedPicture>& expected, double standsMs) {
+  std::size_t e = 0;
+  for (const TimedPicture& r : received) {
+    const std::size_t from = e;
+    while (e < expected.size() && expected[e].frame != r.frame) ++e;
+    if (e == expected.size())
+      return "a picture at " + std::to_string(r.t) + " ms is not among the expected, in order";
+    if (std::abs(r.t - expected[e].t) > kToleranceMs) {
+      return "the picture of " + std::to_string(expected[e].t) + " ms came at " + std::to_string(r.t) + " ms";
+    }
+    for (std::size_t skipped = from; skipped < e; ++skipped) {
+      if (expected[skipped + 1].t - expected[skipped].t >= standsMs) {
+        return "the picture of " + std::to_string(expected[skipped].t) + " ms, which stood " +
+               std::to_string(expected[skipped + 1].t - expected[skipped].t) + " ms, was left out";
+      }
+    }
+    ++e;
+  }
+  if (e != expected.size()) return "the last picture is not the show's";
+  return "";
+}
+
+// Effect 9's letters travel a column every 5 ms, faster than frames of 8.8
+// ms at 115 200 baud: the newest picture goes whenever the line is free,
+// so nothing comes late and whatever stands for two frames' time comes.
+// At 2 000 000 baud every picture fits.
+TEST_F(SerialLive, ALineTooSlowForEveryPictureCarriesTheNewestOnTime) {
+  const std::vector<TimedPicture> expected = Trace("--effect 9");
+  for (const int baud : {115200, 2000000}) {
+    PtyCapture board(dir_);
+    const CommandResult r =
+        Run("--live 'serial://" + board.Path().string() + "?baud=" + std::to_string(baud) + "' --effect 9");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    SerialDecoder decoder;
+    const std::vector<TimedPicture> got = Changes(Received(board.Stop(), expected.front().t, decoder));
+    if (baud == 2000000) {
+      EXPECT_EQ(ComparePictures(got, expected, kToleranceMs), "");
+    } else {
+      EXPECT_EQ(NewestWhenTheLineIsFree(got, expected, 2 * 8.77), "");
+      EXPECT_LT(got.size(), expected.size());
+    }
+  }
+}
+
+// At 57 600 baud a frame takes 17.5 ms, longer than the running line's
+// 10 ms pictures.
+TEST_F(SerialLive, AShowFileOnASlowerLine) {
+  std::ofstream(dir_ / "show.txt") << "11 OK\n";
+  PtyCapture board(dir_);
+  const std::string show = (dir_ / "show.txt").string();
+  const CommandResult r = Run("--live 'serial://" + board.Path().string() + "?baud=57600' --show " + show);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(board.IsRawAt(57600));
+  const std::vector<TimedPicture> expected = Trace("--show " + show);
+  SerialDecoder decoder;
+  EXPECT_EQ(NewestWhenTheLineIsFree(Changes(Received(board.Stop(), expected.front().t, decoder)), expected,
+                                    2 * 17.54),
+            "");
+}
+
+TEST_F(SerialLive, APortThatIsNotThereOrNoTerminalIsRefusedInOneLine) {
+  std::ofstream(dir_ / "notes.txt") << "keep me\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {(dir_ / "ttyNONE").string(), "no such device"},
+      {(dir_ / "notes.txt").string(), "not a serial port"},
+      {dir_.string(), "not a serial port"},
+  };
+  for (const auto& [path, why] : cases) {
+    const CommandResult r = Run("--live serial://" + path + " --effect 1");
+    EXPECT_EQ(r.status, 2) << path;
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_EQ(Contents(dir_ / "notes.txt"), "keep me\n");
+  const CommandResult layout = Run("--live serial://" + (dir_ / "x").string() + " --matrix 32x8");
+  EXPECT_EQ(layout.status, 2);
+  EXPECT_NE(layout.err.find("--matrix lays out a pixel controller"), std::string::npos) << layout.err;
+}
+
+TEST_F(SerialLive, ABoardUnpluggedMidShowIsReportedAtTheEnd) {
+  auto board = std::make_unique<PtyCapture>(dir_);
+  const std::string args = RUNLINE_EXPORT_BIN + std::string(" --live serial://") + board->Path().string() +
+                           " --effect 2 2>" + (dir_ / "err.txt").string();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", args.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto giveUp = Clock::now() + 10s;
+  while (board->Bytes() == 0 && Clock::now() < giveUp) std::this_thread::sleep_for(2ms);
+  std::this_thread::sleep_for(500ms);
+  board.reset();  // the far end goes: the sender's writes fail
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string err = Contents(dir_ / "err.txt");
+  EXPECT_NE(err.find("packets not sent"), std::string::npos) << err;
+}
+
+}  // namespace
