@@ -111,6 +111,7 @@ inline constexpr std::string_view kBoardNote =
     "runline_show.h кладут в папку скетча, рядом с его .ino, и загружают скетч в плату заново. Как "
     "подключить табло к плате: ";
 inline constexpr std::string_view kBoardLink = "firmware/README.md";
+inline constexpr std::string_view kBoardLinkEnd = ", раздел «Wiring».";
 
 // A control's place in the window's client area, in pixels.
 struct Rect {

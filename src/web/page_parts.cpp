@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
       {"{{download_failed}}", Escape(kSaveFailed)},
       {"{{board_note}}", Escape(kBoardNote)},
       {"{{board_link}}", Escape(kBoardLink)},
+      {"{{board_link_end}}", Escape(kBoardLinkEnd)},
       {"{{show_file_max_bytes}}", std::to_string(kShowFileMaxBytes)},
   };
   for (const auto& [marker, text] : parts) {
