@@ -111,6 +111,17 @@ inline constexpr std::string_view kBoardNote =
     "runline_show.h кладут в папку скетча, рядом с его .ino, и загружают скетч в плату заново. Как "
     "подключить табло к плате: ";
 inline constexpr std::string_view kBoardLink = "firmware/README.md";
+// The board on its USB serial port (Web Serial, docs/serial-protocol.md).
+inline constexpr std::string_view kUsbTitle = "Плата по USB";
+inline constexpr std::string_view kUsbConnect = "Подключить плату";
+inline constexpr std::string_view kUsbDisconnect = "Отключить плату";
+inline constexpr std::string_view kUsbNote =
+    "Плата с приёмником runline (firmware/serial или пример SerialSign) показывает то, что на "
+    "знаке, на 115 200 бод.";
+inline constexpr std::string_view kUsbConnected = "Показ идёт на плату";
+inline constexpr std::string_view kUsbLost = "Плата отключена: ";
+inline constexpr std::string_view kUsbUnavailable =
+    "Плату по USB подключают из Chrome, Edge или Opera на компьютере: в этом браузере нет Web Serial.";
 inline constexpr std::string_view kBoardLinkEnd = ", раздел «Wiring».";
 
 // A control's place in the window's client area, in pixels.

@@ -156,6 +156,13 @@ int main(int argc, char** argv) {
       {"{{download_failed}}", Escape(kSaveFailed)},
       {"{{board_note}}", Escape(kBoardNote)},
       {"{{board_link}}", Escape(kBoardLink)},
+      {"{{usb_title}}", Escape(kUsbTitle)},
+      {"{{usb_connect}}", Escape(kUsbConnect)},
+      {"{{usb_disconnect}}", Escape(kUsbDisconnect)},
+      {"{{usb_note}}", Escape(kUsbNote)},
+      {"{{usb_connected}}", Escape(kUsbConnected)},
+      {"{{usb_lost}}", Escape(kUsbLost)},
+      {"{{usb_unavailable}}", Escape(kUsbUnavailable)},
       {"{{board_link_end}}", Escape(kBoardLinkEnd)},
       {"{{show_file_max_bytes}}", std::to_string(kShowFileMaxBytes)},
   };
