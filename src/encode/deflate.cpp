@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -261,14 +262,20 @@ std::string ZlibStream(std::string_view data) {
   // the next position does not start a longer one.
   std::vector<Symbol> symbols;
   Matcher matcher(data);
+  // A lookahead that loses is the next position's match: the chains are
+  // the same when it is looked up again, so it is kept, not searched twice.
+  std::optional<Matcher::Match> ahead;
   for (std::size_t pos = 0; pos < data.size();) {
-    const Matcher::Match here = matcher.Longest(pos);
+    const Matcher::Match here = ahead ? *ahead : matcher.Longest(pos);
+    ahead.reset();
     matcher.Insert(pos);
-    if (here.length == 0 || (here.length < kMaxMatch && matcher.Longest(pos + 1).length > here.length)) {
+    if (here.length > 0 && here.length < kMaxMatch) ahead = matcher.Longest(pos + 1);
+    if (here.length == 0 || (ahead && ahead->length > here.length)) {
       symbols.push_back({static_cast<unsigned char>(data[pos]), 0, 0});
       ++pos;
       continue;
     }
+    ahead.reset();
     symbols.push_back({static_cast<std::uint16_t>(257 + LengthCode(here.length)),
                        static_cast<std::uint16_t>(here.distance), static_cast<std::uint16_t>(here.length)});
     for (std::size_t i = 1; i < here.length; ++i) matcher.Insert(pos + i);

@@ -229,15 +229,17 @@ struct Cancelled {};
 
 }  // namespace
 
-bool TForm1::Save(const QString& path, const std::function<std::string()>& make) {
+bool TForm1::Save(const QString& path, const std::function<void(ByteSink&)>& write) {
   QString error;
   try {
-    const std::string bytes = make();
+    // Opened first, so that a name that cannot be written is said before
+    // the work; left uncommitted (an error, "Отмена"), it is removed.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
       error = file.errorString();
     } else {
-      FileSink(file).Write(bytes);
+      FileSink sink(file);
+      write(sink);
       if (!file.commit()) error = file.errorString();
     }
   } catch (const Cancelled&) {
@@ -260,22 +262,21 @@ bool TForm1::SaveGif(const QString& path) {
   QProgressDialog progress(Text(kSaveProgress), Text(kSaveCancel), 0, 1000, this);
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(300);
-  return Save(path, [&] {
+  return Save(path, [&](ByteSink& out) {
     const ShowStream show(RequestOfPlayer(player_));
-    StringSink gif;
-    WriteShowGif(show, WholeGifRange(show), 1, gif, [&](std::size_t done, std::size_t total) {
+    WriteShowGif(show, WholeGifRange(show), 1, out, [&](std::size_t done, std::size_t total) {
       if (done % 16 != 0 && done != total) return;
       progress.setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
       QCoreApplication::processEvents();
       if (progress.wasCanceled()) throw Cancelled{};
     });
-    return std::move(gif.bytes());
   });
 }
 
 bool TForm1::SaveBoardHeader(const QString& path) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool saved = Save(path, [&] { return BoardHeader(ShowStream(RequestOfPlayer(player_))); });
+  const bool saved =
+      Save(path, [&](ByteSink& out) { out.Write(BoardHeader(ShowStream(RequestOfPlayer(player_)))); });
   QApplication::restoreOverrideCursor();
   return saved;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/player.h"
+#include "encode/byte_sink.h"
 #include "window/timage.h"
 #include "window/tstatictext.h"
 #include "window/ttimer.h"
@@ -114,9 +115,9 @@ class TForm1 : public QWidget {
   void ReloadShowFile();
   void SetNote(const QString& text, bool error);
   int LabelOf(const QObject* object) const;
-  // Writes `bytes` (made by `make`, which may throw) to `path` whole or not
-  // at all.
-  bool Save(const QString& path, const std::function<std::string()>& make);
+  // Writes what `write` streams (it may throw) to `path`, whole or not at
+  // all.
+  bool Save(const QString& path, const std::function<void(ByteSink&)>& write);
 
   Player player_;
   std::array<LabelLook, kLabelCount + 1> shownLooks_ = InitialLabelLooks();
