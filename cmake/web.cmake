@@ -30,11 +30,20 @@ runline_warnings(runline_page_parts)
 target_link_options(runline_page_parts PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
   -sSINGLE_FILE=1)  # node would otherwise fetch the .wasm as a URL
 
+# The page's script is kept as modules, one a part of the page; they are
+# joined into the template before its texts are written, texts in them too.
+file(GLOB runline_page_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/web/page/*.js)
+set(runline_joined ${PROJECT_BINARY_DIR}/page-joined.html)
+add_custom_command(OUTPUT ${runline_joined}
+  COMMAND ${RUNLINE_NODE} ${PROJECT_SOURCE_DIR}/cmake/join_page.mjs ${PROJECT_SOURCE_DIR}/src/web/page.html
+    ${runline_joined}
+  DEPENDS ${PROJECT_SOURCE_DIR}/src/web/page.html ${runline_page_modules} ${PROJECT_SOURCE_DIR}/cmake/join_page.mjs
+  COMMENT "Joining the page's script modules into the page")
+
 set(runline_template ${PROJECT_BINARY_DIR}/page.html)
 add_custom_command(OUTPUT ${runline_template}
-  COMMAND ${RUNLINE_NODE} $<TARGET_FILE:runline_page_parts> ${PROJECT_SOURCE_DIR}/src/web/page.html
-    ${runline_template}
-  DEPENDS runline_page_parts ${PROJECT_SOURCE_DIR}/src/web/page.html
+  COMMAND ${RUNLINE_NODE} $<TARGET_FILE:runline_page_parts> ${runline_joined} ${runline_template}
+  DEPENDS runline_page_parts ${runline_joined}
   COMMENT "Writing the window's texts into the page")
 
 set(runline_page ${PROJECT_BINARY_DIR}/runline.html)
