@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "cli/live_options.h"
 #include "live/protocols.h"
 
 namespace runline {
@@ -18,19 +17,6 @@ SplitArgument SplitOption(std::string_view arg) {
     split.name.resize(eq);
   }
   return split;
-}
-
-OptionAt::OptionAt(const std::vector<std::string>& args, std::size_t& i)
-    : args_(args), i_(i), split_(SplitOption(args[i])) {}
-
-std::string OptionAt::Value() {
-  if (split_.inlineValue) return *split_.inlineValue;
-  if (i_ + 1 >= args_.size()) throw UsageError(split_.name + ": a value is missing");
-  return args_[++i_];
-}
-
-void OptionAt::NoValue() const {
-  if (split_.inlineValue) throw UsageError(split_.name + " takes no value");
 }
 
 ShowPhrases ReadPhrasesFile(const std::string& path) {
@@ -68,46 +54,6 @@ std::shared_ptr<const ShowFile> ReadShowFile(const std::string& path) {
   }
 }
 
-bool TakeSharedOption(const std::vector<std::string>& args, std::size_t& i, std::string_view liveOption,
-                      SharedOptions& o) {
-  const std::size_t at = i;
-  try {
-    if (live::ParseLayoutOption(args, i, o.layout)) {
-      if (!o.layoutOption) o.layoutOption = SplitOption(args[at]).name;
-      return true;
-    }
-  } catch (const live::LiveError& e) {
-    throw UsageError(e.what());
-  }
-  OptionAt option(args, i);
-  const std::string& name = option.name();
-  if (name == "--text" || name == "--phrases" || name == "--show") {
-    if (o.phrases || o.show) throw UsageError(name + ": give one of --text, --phrases and --show, once");
-    if (name == "--show") {
-      o.showPath = option.Value();
-      o.show = ReadShowFile(*o.showPath);
-      return true;
-    }
-    const std::string v = option.Value();
-    try {
-      o.phrases = name == "--text" ? PhrasesOfMessage(v) : ReadPhrasesFile(v);
-    } catch (const MessageError& e) {
-      throw UsageError(name + ": " + e.what());
-    }
-    return true;
-  }
-  if (name == liveOption) {
-    const std::string url = option.Value();
-    try {
-      o.live = live::ParseLiveUrl(url);
-    } catch (const live::LiveError& e) {
-      throw UsageError(name + ": " + e.what());
-    }
-    return true;
-  }
-  return false;
-}
-
 std::string_view WordsHelp() {
   return R"(  --text MESSAGE        the sign says MESSAGE (1 to 16 characters: printable
                         ASCII, small Latin letters drawn as capitals, and the
@@ -129,14 +75,6 @@ std::string_view WordsHelp() {
                         --effect N --text MESSAGE plays it; lines starting
                         with # are comments
 )";
-}
-
-void CheckLiveLayout(const SharedOptions& o, const std::optional<std::string>& other) {
-  if (!o.live || !o.live->protocol->device) return;
-  if (const std::optional<std::string> given = o.layoutOption ? o.layoutOption : other) {
-    throw UsageError(*given + " lays out a pixel controller; a " + std::string(o.live->protocol->scheme) +
-                     ":// board is laid out when it is built");
-  }
 }
 
 std::string_view LiveUrlsHelp() {

@@ -1,6 +1,7 @@
 // The output formats of runline-export: each one is an entry of this table
-// (its name, the options it takes, its lines in --help, and the function
-// that writes it, in the format's own source file). The format is read once
+// (its name, its lines in --help, and the function that writes it, in the
+// format's own source file; the options it takes say so in their entries of
+// cli/options.h). The format is read once
 // from --format; the rest of the program asks this table, so that a format
 // is added with one source file and one line here.
 #pragma once
@@ -32,34 +33,32 @@ struct FormatTraits {
   std::string_view name;  // as --format spells it
   bool binary;            // needs -o and is refused on a terminal
   bool moment;            // shows one moment: needs --at, --effect takes one effect
-  bool scale;             // takes --scale
-  bool fromTo;            // takes --from and --to
   std::string_view help;  // its lines under "Formats:" in --help
   FormatWriter write;
 };
 
 // clang-format off
 inline constexpr std::array<FormatTraits, 5> kFormats{{
-    // format         name      binary moment scale  fromTo
-    {Format::kTrace,  "trace",  false, false, false, false,
+    // format         name      binary moment
+    {Format::kTrace,  "trace",  false, false,
      R"(  trace   one line per tick that ran a state (the default):
             <n> <t_ms> <step> <interval_ms> <labels> <frame>
           labels: the highlighted labels after the tick, e.g. 1 or 3,19;
           frame: the 96 visible columns as drawn, 2 hex digits each, column 0
           first, bit r = row r from the top
 )", WriteTraceFormat},
-    {Format::kPng,    "png",    true,  true,  true,  false,
+    {Format::kPng,    "png",    true,  true,
      R"(  png     the sign's picture (674 x 51 pixels) at one moment; needs --at and -o
 )", WritePngFormat},
-    {Format::kGif,    "gif",    true,  false, true,  true,
+    {Format::kGif,    "gif",    true,  false,
      R"(  gif     an animation that loops forever: the sign every 20 ms; needs -o
 )", WriteGifFormat},
-    {Format::kC,      "c",      false, false, false, false,
+    {Format::kC,      "c",      false, false,
      R"(  c       a C header for firmware: the distinct frames at tick resolution as
           runline_frames[N][96] and their durations runline_frame_ms[N];
           the pictures must stop changing within a day of the first press
 )", WriteCFormat},
-    {Format::kPacked, "packed", true,  false, false, false,
+    {Format::kPacked, "packed", true,  false,
      R"(  packed  the frames and durations of c in a few kilobytes, for the player
           in firmware/ (docs/packed-format.md); -o NAME.h writes a C header
           (runline_show[], in flash on AVR), any other name the bytes; needs -o

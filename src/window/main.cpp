@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
-#include "cli/live_options.h"
+#include "cli/options.h"
 #include "live/output.h"
 #include "window/form1.h"
 #include "window/live_mirror.h"
@@ -18,7 +17,8 @@
 namespace {
 
 void PrintUsage() {
-  std::string usage =
+  using runline::OptionsHelp, runline::Program, runline::Section;
+  const std::string usage =
       "Usage: runline [--text MESSAGE | --phrases FILE | --show FILE] [--send URL [layout options]]\n"
       "               [--version]\n"
       "Opens the window of the running-line demonstration; press \"Пуск\" to play the show.\n"
@@ -27,16 +27,11 @@ void PrintUsage() {
       "double-click on the sign asks for your own words; Ctrl+O opens a show file.\n"
       "With a show file, \"Пуск\" plays its items, the arrows go from item to item, a\n"
       "label plays the first item of its effect, and a change to the file is taken.\n"
-      "\n";
-  usage += runline::WordsHelp();
-  usage +=
-      "  --send URL            also show the sign on a network LED controller, as the\n"
-      "                        window shows it; a failure to send shows in the title\n"
-      "                        bar and the show goes on. URL is one of\n";
-  usage += runline::LiveUrlsHelp();
-  usage += "\nThe layout of the controller's pixels, with --send:\n";
-  usage += runline::live::LayoutOptionsHelp();
-  usage += "\nFor the show without a window, see runline-export --help.\n";
+      "\n" +
+      OptionsHelp(Program::kWindow, Section::kOptions) + OptionsHelp(Program::kWindow, Section::kLive) +
+      "\nThe layout of the controller's pixels, with --send:\n" +
+      OptionsHelp(Program::kWindow, Section::kLayout) +
+      "\nFor the show without a window, see runline-export --help.\n";
   std::fputs(usage.c_str(), stdout);
 }
 
@@ -46,43 +41,29 @@ void PrintUsage() {
   std::exit(2);
 }
 
-// The options runline shares with runline-export taken out of the
-// arguments; --help and --version answered; the rest is left for Qt
-// (-platform, -style, ...).
-runline::SharedOptions TakeOptions(std::vector<char*>& argv) {
-  const std::vector<std::string> args(argv.begin() + 1, argv.end());
-  runline::SharedOptions o;
-  std::vector<char*> rest{argv[0]};
+// The options, read before anything else; --help and --version answered.
+runline::CommandLine TakeOptions(int argc, char** argv) {
+  runline::CommandLine o;
   try {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      if (args[i] == "--version") {
-        std::printf("runline %s\n", RUNLINE_VERSION);
-        std::exit(0);
-      }
-      if (args[i] == "--help" || args[i] == "-h") {
-        PrintUsage();
-        std::exit(0);
-      }
-      if (!runline::TakeSharedOption(args, i, "--send", o)) rest.push_back(argv[i + 1]);
-    }
+    o = runline::ParseWindowArgs(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const runline::UsageError& e) {
     Refuse(e.what());
   }
-  if (!o.live && o.layoutOption) Refuse(*o.layoutOption + " applies to --send only");
-  try {
-    runline::CheckLiveLayout(o);
-  } catch (const runline::UsageError& e) {
-    Refuse(e.what());
+  if (o.help) {
+    PrintUsage();
+    std::exit(0);
   }
-  argv = rest;
+  if (o.version) {
+    std::printf("runline %s\n", RUNLINE_VERSION);
+    std::exit(0);
+  }
   return o;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  const runline::SharedOptions options = TakeOptions(args);
+  const runline::CommandLine options = TakeOptions(argc, argv);
   std::unique_ptr<runline::live::LiveOutput> output;
   if (options.live) {
     // The controller's address is resolved before the window opens: a
@@ -107,9 +88,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  int qtArgc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  QApplication app(qtArgc, args.data());
+  // Qt is given the program's name alone: every argument was the table's.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication app(qtArgc, qtArgv);
   try {
     runline::TForm1 form;
     if (options.phrases) form.UseWords(*options.phrases);

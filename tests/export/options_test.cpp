@@ -6,18 +6,6 @@
 namespace runline {
 namespace {
 
-TEST(PressList, AcceptsAscendingWholeMilliseconds) {
-  EXPECT_EQ(ParsePressList("0"), (std::vector<std::int64_t>{0}));
-  EXPECT_EQ(ParsePressList("0,1500,1500,40000"), (std::vector<std::int64_t>{0, 1500, 1500, 40000}));
-}
-
-TEST(PressList, RefusesMalformedOrUnorderedLists) {
-  for (const char* bad : {"", ",", "0,", ",0", "1", "0,-5", "0,abc", "0,1.5", "0,20,10", "0, 5", "0,+5",
-                          "0,99999999999999999999", "0,1000000000001"}) {
-    EXPECT_THROW(ParsePressList(bad), UsageError) << "'" << bad << "'";
-  }
-}
-
 TEST(ExportArgs, ReadsEveryOptionInBothSpellings) {
   const ExportOptions o = ParseExportArgs({"--format=trace", "--press-at", "0,100", "-o", "out.txt"});
   EXPECT_EQ(o.format, Format::kTrace);
@@ -94,6 +82,34 @@ TEST(ExportArgs, RefusesEffectsThatDoNotFit) {
     for (const std::string& a : bad) args += " '" + a + "'";
     EXPECT_THROW(ParseExportArgs(bad), UsageError) << args;
   }
+}
+
+TEST(ExportArgs, TheFormatsAnOptionNamesAreFormatsAndTakeIt) {
+  for (const OptionEntry& e : OptionTable()) {
+    for (std::size_t start = 0; !e.formats.empty();) {
+      const std::size_t space = e.formats.find(' ', start);
+      EXPECT_TRUE(FormatNamed(e.formats.substr(start, space - start))) << e.name << ": " << e.formats;
+      if (space == std::string_view::npos) break;
+      start = space + 1;
+    }
+  }
+  auto refusal = [](const std::vector<std::string>& args) -> std::string {
+    try {
+      ParseExportArgs(args);
+    } catch (const UsageError& e) {
+      return e.what();
+    }
+    return "(accepted)";
+  };
+  EXPECT_EQ(refusal({"--format", "c", "--scale", "1"}), "--scale applies to --format png and gif only");
+  EXPECT_EQ(refusal({"--to", "5", "--format", "trace"}), "--to applies to --format gif only");
+  EXPECT_EQ(refusal({"--format", "c", "--packed-version=2"}),
+            "--packed-version applies to --format packed only");
+  EXPECT_EQ(refusal({"--format", "c", "--format", "c"}), "--format is given twice");
+  EXPECT_EQ(refusal({"-o", "a", "--output", "b"}), "--output is given twice");
+  EXPECT_EQ(refusal({"--live", "ddp://127.0.0.1", "-o", "x"}),
+            "-o writes a file; --live sends the show instead");
+  EXPECT_EQ(refusal({"--loop"}), "--loop applies to --live only");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "cli/live_options.h"
+#include "cli/options.h"
 #include "live/cid.h"
 #include "live/layout.h"
 #include "live/output.h"
@@ -31,10 +32,11 @@ using runline::testing::PixelsToFrame;
 using runline::testing::StripWiring;
 using runline::testing::WalkStrip;
 
+// The message of the error f raises: a LiveError, or a UsageError of the options.
 std::string ErrorOf(const std::function<void()>& f) {
   try {
     f();
-  } catch (const LiveError& e) {
+  } catch (const std::runtime_error& e) {
     return e.what();
   }
   return "(no error)";
@@ -155,12 +157,10 @@ TEST(SerialFrame, TheTestsDecoderReadsThePictureBackAndTheChecksumIsMcrf4xx) {
 
 // --- The layout
 
+// The layout that the options give a controller, as runline --send reads them.
 PixelLayout LayoutFrom(std::vector<std::string> args) {
-  PixelLayout layout;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (!ParseLayoutOption(args, i, layout)) throw std::logic_error("not a layout option: " + args[i]);
-  }
-  return layout;
+  args.insert(args.begin(), {"--send", "ddp://127.0.0.1"});
+  return runline::ParseWindowArgs(args).layout;
 }
 
 // The numbers of a few LEDs, worked out by hand from the README's pictures:
@@ -256,11 +256,6 @@ TEST(LiveLayout, RefusesBadValues) {
     const std::string error = ErrorOf([&given] { LayoutFrom(given); });
     EXPECT_NE(error.find(why), std::string::npos) << ::testing::PrintToString(args) << ": " << error;
   }
-  PixelLayout l;
-  std::vector<std::string> other{"--effect", "2"};
-  std::size_t i = 0;
-  EXPECT_FALSE(ParseLayoutOption(other, i, l));
-  EXPECT_EQ(i, 0u);
 }
 
 TEST(LiveLayout, RefusesAMatrixThatCannotShowTheSign) {

@@ -89,5 +89,23 @@ TEST(Words, TheCommandLineRefusesBadWordsWithStatus2AndNoWindow) {
   }
 }
 
+// What the table does not list is refused before a window could open: with no
+// display at all, the answer is status 2, not "no display".
+TEST(Words, TheCommandLineRefusesWhatItDoesNotKnowBeforeAnyWindow) {
+  const std::string runline = RUNLINE_WINDOW_BIN;
+  for (const std::string& args : {std::string("--shwo x"), std::string("myshop.txt"),
+                                  std::string("--send artnet://127.0.0.1 --matrx 32x8"),
+                                  std::string("--matrix 32x8"), std::string("--help --bogus")}) {
+    const auto r =
+        RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + runline + " " + args + " 2>&1");
+    EXPECT_EQ(r.status, 2) << args << ": " << r.out;
+    EXPECT_EQ(r.out.rfind("runline: ", 0), 0u) << args << ": " << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
+  }
+  const auto help = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + runline + " --help");
+  EXPECT_EQ(help.status, 0) << "the help needs no display";
+  EXPECT_NE(help.out.find("--universe-size"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace runline
