@@ -92,6 +92,8 @@ TEST(LiveUrl, EachProtocolReadsItsOwnOptions) {
   const LiveTarget synced = ParseLiveUrl("artnet://10.0.0.5?sync=1&universe=32767");
   EXPECT_EQ(OptionsOf<ArtNetOptions>(synced).firstPortAddress, 32767);
   EXPECT_TRUE(OptionsOf<ArtNetOptions>(synced).sync);
+  // Read as every whole number is: "00" is port-address 0.
+  EXPECT_EQ(OptionsOf<ArtNetOptions>(ParseLiveUrl("artnet://10.0.0.5?universe=00")).firstPortAddress, 0);
   // One protocol's options are not another's: the E1.31 universe of an
   // Art-Net target is E1.31's default, not its port-address.
   EXPECT_EQ(OptionsOf<E131Options>(synced).firstUniverse, 1);
@@ -143,6 +145,39 @@ TEST(RepeatSchedule, RepeatsAStandingPictureThenKeepsItAliveOnAnyClock) {
   points.Repeated(t0 + std::chrono::milliseconds(100));
   points.Repeated(t0 + std::chrono::milliseconds(200));
   EXPECT_EQ(*points.Due(), t0 + std::chrono::milliseconds(1000));
+}
+
+TEST(LiveUrl, ASerialPortIsAPathWithItsSpeed) {
+  const LiveTarget port = ParseLiveUrl("serial:///dev/ttyACM0");
+  EXPECT_EQ(port.protocol, ProtocolNamed("serial"));
+  EXPECT_EQ(port.device, "/dev/ttyACM0");
+  EXPECT_EQ(OptionsOf<SerialOptions>(port).baud, 115200);
+  EXPECT_EQ(port.Describe(), "serial:///dev/ttyACM0");
+  EXPECT_EQ(OptionsOf<SerialOptions>(ParseLiveUrl("SERIAL:///tmp/a b/tty?baud=57600")).baud, 57600);
+  EXPECT_EQ(ParseLiveUrl("SERIAL:///tmp/a b/tty?baud=57600").device, "/tmp/a b/tty");
+}
+
+// Both protocols that cut the sign into universes plan it alike and refuse
+// alike, each in its own numbers, before anything is sent.
+TEST(LiveUrl, ASignPastTheLastUniverseIsRefusedInTheProtocolsNumbers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"e131://127.0.0.1?universe=63999",
+       "e131://127.0.0.1:5568: the sign takes 4 universes, 63999 to 64002, past the last one, 63999"},
+      {"e131://MultiCast?universe=63997",
+       "e131://multicast:5568: the sign takes 4 universes, 63997 to 64000, past the last one, 63999"},
+      {"artnet://127.0.0.1?universe=32767",
+       "artnet://127.0.0.1:6454: the sign takes 4 universes, port-addresses 32767 to 32770, past the last "
+       "one, 32767"},
+  };
+  for (const auto& [url, message] : cases) {
+    LiveSettings settings;
+    settings.target = ParseLiveUrl(url);
+    EXPECT_EQ(ErrorOf([&settings] {
+                std::string warning;
+                LiveOutput output(settings, warning);
+              }),
+              message);
+  }
 }
 
 TEST(LiveUrl, RefusesWhatDoesNotParseWithOneLineSayingWhy) {
