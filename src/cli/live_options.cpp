@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/numbers.h"
 #include "cli/command_line.h"
 #include "live/protocols.h"
 
@@ -61,12 +62,10 @@ LiveTarget ParseLiveUrl(std::string_view url) {
     if (rest.find('\0') != std::string_view::npos) throw fail("the device's path holds a NUL character");
     t.device = rest;
     t.port = 0;
-    if (protocol.readOptions) {
-      try {
-        protocol.readOptions(query, t);
-      } catch (const LiveError& e) {
-        throw fail(e.what());
-      }
+    try {
+      ReadQuery(query, t);
+    } catch (const LiveError& e) {
+      throw fail(e.what());
     }
     return t;
   }
@@ -96,18 +95,14 @@ LiveTarget ParseLiveUrl(std::string_view url) {
     }
   }
   if (portText) {
-    const std::optional<int> port = NumberUpTo(*portText, 65535);
+    const std::optional<std::int64_t> port = WholeNumberIn(*portText, 1, 65535);
     if (!port) throw fail(Quoted(*portText) + " is not a port from 1 to 65535");
     t.port = static_cast<std::uint16_t>(*port);
   }
 
   // What follows is the protocol's to read.
-  if (!protocol.readOptions) {
-    if (!query.empty()) throw fail(std::string(protocol.scheme) + ":// takes no options after '?'");
-    return t;
-  }
   try {
-    protocol.readOptions(query, t);
+    ReadQuery(query, t);
   } catch (const LiveError& e) {
     throw fail(e.what());
   }

@@ -2,12 +2,13 @@
 // one node over UDP, an ArtSync after each picture when asked; no packet
 // ends a stream. Unicast only: a broadcast would light every node on the
 // network with the sign.
+#include "live/artnet.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "live/packets.h"
 #include "live/protocols.h"
 #include "live/udp.h"
+#include "live/universes.h"
 
 namespace runline::live {
 
@@ -35,31 +37,9 @@ class ArtNetLink final : public PictureLink {
   ArtNetPacketizer packetizer_;
 };
 
-void ReadArtNetOptions(std::string_view query, LiveTarget& t) {
-  t.firstUniverse = 0;
-  bool universeGiven = false, syncGiven = false;
-  for (const UrlOption& option : UrlOptions(query)) {
-    if (option.key == "universe" && !universeGiven) {
-      const std::optional<int> u =
-          option.value == "0" ? 0 : NumberUpTo(option.value, ArtNetPacketizer::kMaxPortAddress);
-      if (!u) {
-        throw LiveError("universe " + Quoted(option.value) + " is not a port-address from 0 to " +
-                        std::to_string(ArtNetPacketizer::kMaxPortAddress));
-      }
-      t.firstUniverse = *u;
-      universeGiven = true;
-    } else if (option.key == "sync" && !syncGiven) {
-      if (option.value != "0" && option.value != "1")
-        throw LiveError("sync " + Quoted(option.value) + " is not 0 or 1");
-      t.sync = option.value == "1";
-      syncGiven = true;
-    } else if (option.key == "universe" || option.key == "sync") {
-      throw LiveError(std::string(option.key) + "= is given twice");
-    } else {
-      throw LiveError("unknown option " + Quoted(option.item) + " (universe=N, sync=1)");
-    }
-  }
-}
+constexpr std::string_view kArtNetKeys[] = {"universe", "sync"};
+constexpr UniverseNumbers kPortAddresses{0, ArtNetPacketizer::kMaxPortAddress, "port-address",
+                                         "port-addresses "};
 
 // A broadcast address, as far as this machine can tell: the limited one,
 // x.255.255.255 (Art-Net's customary ones), a local network's, or a
@@ -82,27 +62,28 @@ bool IsBroadcast(const sockaddr_storage& peer) {
 
 std::unique_ptr<PictureLink> MakeArtNetLink(const LiveSettings& settings, std::string&) {
   const LiveTarget& target = settings.target;
-  const PixelLayout& layout = settings.layout;
-  std::vector<UniverseSlice> slices =
-      PlanUniverses(layout.PixelCount() * static_cast<std::size_t>(layout.ChannelsPerPixel()),
-                    layout.ChannelsPerPixel(), layout.StartChannel(), layout.UniverseSize());
-  const int last = target.firstUniverse + static_cast<int>(slices.size()) - 1;
-  if (last > ArtNetPacketizer::kMaxPortAddress) {
-    throw LiveError(target.Describe() + ": the sign takes " + std::to_string(slices.size()) +
-                    " universes, port-addresses " + std::to_string(target.firstUniverse) + " to " +
-                    std::to_string(last) + ", past the last one, " +
-                    std::to_string(ArtNetPacketizer::kMaxPortAddress));
-  }
-  auto transport = std::make_unique<UdpLink>(target, std::vector<std::string>{});
+  const ArtNetOptions& options = OptionsOf<ArtNetOptions>(target);
+  std::vector<UniverseSlice> slices = PlanSignUniverses(settings, options.firstPortAddress, kPortAddresses);
+  auto transport = std::make_unique<UdpLink>(target);
   if (IsBroadcast(transport->Peer())) {
     throw LiveError(target.Describe() +
                     " is a broadcast address; artnet:// sends to one node: give the node's own address");
   }
-  return std::make_unique<ArtNetLink>(std::move(transport), target.firstUniverse, std::move(slices),
-                                      target.sync);
+  return std::make_unique<ArtNetLink>(std::move(transport), options.firstPortAddress, std::move(slices),
+                                      options.sync);
 }
 
 }  // namespace
+
+void ArtNetOptions::Read(std::string_view key, std::string_view value) {
+  if (key == "universe") {
+    firstPortAddress = ReadFirstUniverse(value, kPortAddresses);
+  } else if (value == "0" || value == "1") {
+    sync = value == "1";
+  } else {
+    throw LiveError("sync " + Quoted(value) + " is not 0 or 1");
+  }
+}
 
 extern const ProtocolEntry kArtNetProtocol = {
     .scheme = "artnet",
@@ -115,7 +96,9 @@ extern const ProtocolEntry kArtNetProtocol = {
                                                                sync=1: an ArtSync
                                                                after each picture
 )",
-    .readOptions = ReadArtNetOptions,
+    .queryKeys = kArtNetKeys,
+    .queryHint = "universe=N, sync=1",
+    .newOptions = NewOptions<ArtNetOptions>,
     .makeLink = MakeArtNetLink,
 };
 

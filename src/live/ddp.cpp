@@ -1,14 +1,17 @@
 // DDP: the whole picture in packets of up to 1440 bytes to one controller
 // (live/packets.h), over UDP; the destination id as its option, and no
 // packet that ends a stream.
+#include "live/ddp.h"
+
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "base/numbers.h"
 #include "live/link.h"
 #include "live/packets.h"
 #include "live/protocols.h"
@@ -29,31 +32,23 @@ class DdpLink final : public PictureLink {
   DdpPacketizer packetizer_;
 };
 
-void ReadDdpOptions(std::string_view query, LiveTarget& t) {
-  bool idGiven = false;
-  for (const UrlOption& option : UrlOptions(query)) {
-    if (option.key == "id" && !idGiven) {
-      const std::optional<int> id = NumberUpTo(option.value, 255);
-      if (!id) throw LiveError("id " + Quoted(option.value) + " is not a destination id from 1 to 255");
-      t.ddpId = static_cast<std::uint8_t>(*id);
-      idGiven = true;
-    } else if (option.key == "id") {
-      throw LiveError("id= is given twice");
-    } else {
-      throw LiveError("unknown option " + Quoted(option.item) + " (id=N)");
-    }
-  }
-}
+constexpr std::string_view kDdpKeys[] = {"id"};
 
 std::unique_ptr<PictureLink> MakeDdpLink(const LiveSettings& settings, std::string&) {
   if (settings.layout.startChannel || settings.layout.universeSize)
     throw LiveError("--start-channel and --universe-size apply to e131:// and artnet:// only");
   const std::uint8_t type = settings.layout.rgbw ? DdpPacketizer::kRgbw8 : DdpPacketizer::kRgb8;
-  return std::make_unique<DdpLink>(std::make_unique<UdpLink>(settings.target, std::vector<std::string>{}),
-                                   settings.target.ddpId, type);
+  return std::make_unique<DdpLink>(std::make_unique<UdpLink>(settings.target),
+                                   OptionsOf<DdpOptions>(settings.target).id, type);
 }
 
 }  // namespace
+
+void DdpOptions::Read(std::string_view, std::string_view value) {
+  const std::optional<std::int64_t> n = WholeNumberIn(value, 1, 255);
+  if (!n) throw LiveError("id " + Quoted(value) + " is not a destination id " + RangeText(1, 255));
+  id = static_cast<std::uint8_t>(*n);
+}
 
 extern const ProtocolEntry kDdpProtocol = {
     .scheme = "ddp",
@@ -63,7 +58,9 @@ extern const ProtocolEntry kDdpProtocol = {
                                                                destination id N
                                                                (default 1)
 )",
-    .readOptions = ReadDdpOptions,
+    .queryKeys = kDdpKeys,
+    .queryHint = "id=N",
+    .newOptions = NewOptions<DdpOptions>,
     .makeLink = MakeDdpLink,
 };
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "live/url.h"
+#include "live/packets.h"
 
 namespace runline::live {
 

@@ -25,15 +25,15 @@ LiveOutput::LiveOutput(const LiveSettings& settings, std::string& warning)
 
 void LiveOutput::Send(const Frame& frame) {
   last_ = frame;
-  repeats_ = 0;
-  SendLast();
+  link_->Send({*last_, renderer_.Render(*last_)});
+  repeats_.Sent(Clock::now());
 }
 
 std::optional<LiveOutput::Clock::time_point> LiveOutput::RepeatDue() const {
-  if (!last_) return std::nullopt;
-  const Clock::time_point again = sentAt_ + RepeatDelay(repeats_);
+  const std::optional<Clock::time_point> again = repeats_.Due();
+  if (!again) return std::nullopt;
   const std::optional<Clock::time_point> waiting = link_->WaitingDue();
-  return waiting ? std::min(again, *waiting) : again;
+  return waiting ? std::min(*again, *waiting) : *again;
 }
 
 void LiveOutput::Repeat() {
@@ -43,13 +43,8 @@ void LiveOutput::Repeat() {
     link_->SendWaiting();
     return;
   }
-  ++repeats_;
-  SendLast();
-}
-
-void LiveOutput::SendLast() {
   link_->Send({*last_, renderer_.Render(*last_)});
-  sentAt_ = Clock::now();
+  repeats_.Repeated(Clock::now());
 }
 
 void LiveOutput::Terminate() {

@@ -38,8 +38,6 @@ class LiveOutput {
   LiveOutput(const LiveSettings& settings, std::string& warning);
 
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kFirstRepeats = live::kFirstRepeats;
-  static constexpr std::chrono::milliseconds kKeepAlive = live::kKeepAlive;
 
   // A new picture, sent now.
   void Send(const Frame& frame);
@@ -60,14 +58,11 @@ class LiveOutput {
   std::vector<std::string> FailureReport() const;
 
  private:
-  void SendLast();
-
   LiveTarget target_;
   PixelRenderer renderer_;
   std::unique_ptr<PictureLink> link_;
   std::optional<Frame> last_;  // the picture sent last
-  Clock::time_point sentAt_{};
-  int repeats_ = 0;  // of the last picture
+  RepeatSchedule<Clock::time_point> repeats_;
   bool failureTold_ = false;
 };
 

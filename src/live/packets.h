@@ -44,6 +44,8 @@ class DdpPacketizer {
   std::array<std::uint8_t, kHeaderSize + kMaxData> packet_{};
 };
 
+inline constexpr int kMaxUniverse = 63999;  // E1.31's last universe
+
 // E1.31 data packets in consecutive universes (by default 170 RGB pixels,
 // 510 channels, in each; see PlanUniverses), each packet the root, framing
 // and DMP layers of ANSI E1.31 with priority 100, this source's name and

@@ -5,15 +5,45 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <type_traits>
 
 namespace runline::live {
 
 inline constexpr std::chrono::milliseconds kFirstRepeats{100};
 inline constexpr std::chrono::milliseconds kKeepAlive{800};
 
-// The wait before the next sending of a picture already sent 1 + `repeats` times.
-constexpr std::chrono::milliseconds RepeatDelay(int repeats) {
-  return repeats < 2 ? kFirstRepeats : kKeepAlive;
-}
+// The rule for one output, on any clock: `Time` is a time point
+// (LiveOutput's steady clock) or a count of milliseconds (the page's
+// performance.now()). The caller says when it sent; the schedule says when
+// the picture is due again.
+template <class Time>
+class RepeatSchedule {
+ public:
+  // A new picture went out at `at`.
+  void Sent(Time at) {
+    sentAt_ = at;
+    repeats_ = 0;
+  }
+  // The picture that stands went out again at `at`.
+  void Repeated(Time at) {
+    sentAt_ = at;
+    ++repeats_;
+  }
+  // When it is due again; none before the first picture.
+  std::optional<Time> Due() const {
+    if (!sentAt_) return std::nullopt;
+    const std::chrono::milliseconds wait = repeats_ < 2 ? kFirstRepeats : kKeepAlive;
+    if constexpr (std::is_arithmetic_v<Time>) {
+      return *sentAt_ + static_cast<Time>(wait.count());
+    } else {
+      return *sentAt_ + wait;
+    }
+  }
+
+ private:
+  std::optional<Time> sentAt_;
+  int repeats_ = 0;  // of the picture that stands
+};
 
 }  // namespace runline::live

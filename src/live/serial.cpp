@@ -2,6 +2,8 @@
 // board's receiver over its USB serial port, set raw at the line's speed.
 // The port never blocks the show: a frame the port's buffer cannot take
 // whole is dropped and counted, as a datagram is.
+#include "live/serial.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -10,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -17,6 +20,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/numbers.h"
 #include "live/link.h"
 #include "live/protocols.h"
 #include "live/serial_frame.h"
@@ -49,8 +53,8 @@ std::optional<speed_t> SpeedOf(int baud) {
 class SerialPort final : public Transport {
  public:
   // Opens the terminal device, refusing anything else (a regular file
-  // would otherwise be written to), and sets it raw at the target's speed.
-  explicit SerialPort(const LiveTarget& target) {
+  // would otherwise be written to), and sets it raw at `baud`.
+  SerialPort(const LiveTarget& target, int baud) {
     const std::string where = target.Describe();
     auto fail = [&](const std::string& why) {
       if (fd_ >= 0) ::close(fd_);
@@ -68,10 +72,10 @@ class SerialPort final : public Transport {
     ::cfmakeraw(&tty);
     tty.c_cflag |= CLOCAL | CREAD;
     tty.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
-    const speed_t speed = *SpeedOf(target.baud);
+    const speed_t speed = *SpeedOf(baud);
     if (::cfsetispeed(&tty, speed) != 0 || ::cfsetospeed(&tty, speed) != 0 ||
         ::tcsetattr(fd_, TCSANOW, &tty) != 0) {
-      throw fail("cannot set it raw at " + std::to_string(target.baud) + " baud: " + std::strerror(errno));
+      throw fail("cannot set it raw at " + std::to_string(baud) + " baud: " + std::strerror(errno));
     }
   }
   ~SerialPort() override {
@@ -121,32 +125,24 @@ class SerialLink final : public PictureLink {
   SerialLine line_;
 };
 
-void ReadSerialOptions(std::string_view query, LiveTarget& t) {
-  t.baud = kSerialBaud;
-  bool baudGiven = false;
-  for (const UrlOption& option : UrlOptions(query)) {
-    if (option.key == "baud" && !baudGiven) {
-      const std::optional<int> baud = NumberUpTo(option.value, 2000000);
-      if (!baud || !SpeedOf(*baud)) {
-        std::string speeds;
-        for (const auto& [b, speed] : kSpeeds) speeds += (speeds.empty() ? "" : ", ") + std::to_string(b);
-        throw LiveError("baud " + Quoted(option.value) + " is not one of " + speeds);
-      }
-      t.baud = *baud;
-      baudGiven = true;
-    } else if (option.key == "baud") {
-      throw LiveError("baud= is given twice");
-    } else {
-      throw LiveError("unknown option " + Quoted(option.item) + " (baud=N)");
-    }
-  }
-}
+constexpr std::string_view kSerialKeys[] = {"baud"};
 
 std::unique_ptr<PictureLink> MakeSerialLink(const LiveSettings& settings, std::string&) {
-  return std::make_unique<SerialLink>(std::make_unique<SerialPort>(settings.target), settings.target.baud);
+  const int baud = OptionsOf<SerialOptions>(settings.target).baud;
+  return std::make_unique<SerialLink>(std::make_unique<SerialPort>(settings.target, baud), baud);
 }
 
 }  // namespace
+
+void SerialOptions::Read(std::string_view, std::string_view value) {
+  const std::optional<std::int64_t> n = WholeNumberIn(value, 1, kSpeeds.back().first);
+  if (!n || !SpeedOf(static_cast<int>(*n))) {
+    std::string speeds;
+    for (const auto& [b, speed] : kSpeeds) speeds += (speeds.empty() ? "" : ", ") + std::to_string(b);
+    throw LiveError("baud " + Quoted(value) + " is not one of " + speeds);
+  }
+  baud = static_cast<int>(*n);
+}
 
 extern const ProtocolEntry kSerialProtocol = {
     .scheme = "serial",
@@ -158,7 +154,9 @@ extern const ProtocolEntry kSerialProtocol = {
                                                                receiver, at N baud
                                                                (default 115200)
 )",
-    .readOptions = ReadSerialOptions,
+    .queryKeys = kSerialKeys,
+    .queryHint = "baud=N",
+    .newOptions = NewOptions<SerialOptions>,
     .makeLink = MakeSerialLink,
 };
 

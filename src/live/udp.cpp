@@ -11,30 +11,30 @@
 
 namespace runline::live {
 
-UdpLink::UdpLink(const LiveTarget& target, const std::vector<std::string>& groups) {
-  if (target.multicast) {
-    for (const std::string& group : groups) {
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(target.port);
-      ::inet_pton(AF_INET, group.c_str(), &a.sin_addr);
-      groups_.push_back(a);
-    }
-    in_addr from{};
-    if (target.interface && ::inet_pton(AF_INET, target.interface->c_str(), &from) != 1) {
-      throw LiveError(target.Describe() + ": interface " + *target.interface + " is not an IPv4 address");
-    }
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) throw LiveError(target.Describe() + ": " + std::strerror(errno));
-    if (target.interface && ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &from, sizeof from) != 0) {
-      const int err = errno;
-      ::close(fd_);
-      throw LiveError(target.Describe() + ": cannot send from interface " + *target.interface + ": " +
-                      std::strerror(err));
-    }
-    return;
+UdpLink::UdpLink(const LiveTarget& target, const std::vector<std::string>& groups,
+                 const std::optional<std::string>& interface) {
+  for (const std::string& group : groups) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(target.port);
+    ::inet_pton(AF_INET, group.c_str(), &a.sin_addr);
+    groups_.push_back(a);
   }
+  in_addr from{};
+  if (interface && ::inet_pton(AF_INET, interface->c_str(), &from) != 1) {
+    throw LiveError(target.Describe() + ": interface " + *interface + " is not an IPv4 address");
+  }
+  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) throw LiveError(target.Describe() + ": " + std::strerror(errno));
+  if (interface && ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &from, sizeof from) != 0) {
+    const int err = errno;
+    ::close(fd_);
+    throw LiveError(target.Describe() + ": cannot send from interface " + *interface + ": " +
+                    std::strerror(err));
+  }
+}
 
+UdpLink::UdpLink(const LiveTarget& target) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,14 @@ namespace runline::live {
 
 class UdpLink final : public Transport {
  public:
-  // Resolves the host now (LiveError when it does not resolve or the
-  // interface is not an address); for multicast, `groups` are the
-  // destinations' group addresses, in order.
-  UdpLink(const LiveTarget& target, const std::vector<std::string>& groups);
+  // To the target's host and port, resolved now: LiveError when it does
+  // not resolve.
+  explicit UdpLink(const LiveTarget& target);
+  // To a multicast group per destination (`groups`, their addresses in
+  // order) at the target's port, from the local address `interface` when
+  // one is given: LiveError when it is not an address.
+  UdpLink(const LiveTarget& target, const std::vector<std::string>& groups,
+          const std::optional<std::string>& interface);
   ~UdpLink() override;
 
   bool Send(std::size_t destination, Datagram datagram) override;

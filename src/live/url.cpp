@@ -1,7 +1,6 @@
 #include "live/url.h"
 
 #include <cctype>
-#include <charconv>
 
 #include "live/protocols.h"
 
@@ -10,9 +9,7 @@ namespace runline::live {
 std::string LiveTarget::Describe() const {
   std::string out = std::string(protocol ? protocol->scheme : "") + "://";
   if (!device.empty()) return out + device;
-  if (multicast) {
-    out += "multicast";
-  } else if (host.find(':') != std::string::npos) {
+  if (host.find(':') != std::string::npos) {
     out += "[" + host + "]";
   } else {
     out += host;
@@ -37,15 +34,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-}
-
-std::optional<int> NumberUpTo(std::string_view text, int max) {
-  int n = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || n < 1 || n > max) {
-    return std::nullopt;
-  }
-  return n;
 }
 
 std::vector<UrlOption> UrlOptions(std::string_view query) {

@@ -9,7 +9,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,24 +18,38 @@ namespace runline::live {
 
 struct ProtocolEntry;  // live/protocols.h
 
-inline constexpr int kMaxUniverse = 63999;  // E1.31's last universe
+// What a protocol's options after '?' set: each protocol derives its own
+// (live/ddp.h, live/e131.h ...), which only its link reads.
+class ProtocolOptions {
+ public:
+  virtual ~ProtocolOptions() = default;
+  // One `key=value` of the query: a key of the protocol's entry, given for
+  // the first time (ReadQuery has checked). LiveError with the reason.
+  virtual void Read(std::string_view key, std::string_view value) = 0;
+};
 
+// The same for every protocol: what the URL says up to '?', and the
+// protocol's options, held for it.
 struct LiveTarget {
   const ProtocolEntry* protocol = nullptr;
-  std::string host;  // without brackets; empty for multicast
+  std::string host;  // without brackets; "multicast" for E1.31's groups
   std::uint16_t port = 0;
   std::string device;  // a device's path, for a protocol that names one
-  int baud = 0;        // serial: the line's speed
-  // What the protocol's options set.
-  bool multicast = false;
-  int firstUniverse = 1;                 // E1.31: the sign starts in this universe; Art-Net: port-address
-  std::optional<std::string> interface;  // multicast: the local address to send from
-  std::uint8_t ddpId = 1;                // DDP: the destination id
-  bool sync = false;                     // Art-Net: an ArtSync after each picture
+  // What the query set (ReadQuery, live/protocols.h); none: the defaults.
+  std::shared_ptr<const ProtocolOptions> options;
 
   // "ddp://10.0.0.5:4048", as messages name it.
   std::string Describe() const;
 };
+
+// The options of `target` as the protocol whose are `T` reads them: its
+// defaults when the target holds none of that protocol.
+template <class T>
+const T& OptionsOf(const LiveTarget& target) {
+  static const T defaults;
+  const T* options = dynamic_cast<const T*>(target.options.get());
+  return options ? *options : defaults;
+}
 
 // The pieces a URL is read with, shared by ParseLiveUrl and the protocols'
 // options.
@@ -47,8 +61,6 @@ std::string Quoted(std::string_view text);
 bool SameLetters(std::string_view a, std::string_view b);
 // A character of a host name or an IPv4 address.
 bool IsNameChar(char c);
-// 1..max from decimal digits, or nothing.
-std::optional<int> NumberUpTo(std::string_view text, int max);
 
 // One option of the query, `key=value` (`key` alone: an empty value).
 struct UrlOption {

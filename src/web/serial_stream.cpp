@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "live/repeats.h"
-
 namespace runline {
 
 std::optional<live::SerialFrameBytes> SerialStream::Take(const Frame& picture, std::uint64_t count,
@@ -13,23 +11,22 @@ std::optional<live::SerialFrameBytes> SerialStream::Take(const Frame& picture, s
   // line held back when the line is free (LiveOutput's order).
   if (!count_ || count != *count_) {
     count_ = count;
-    repeats_ = 0;
+    repeats_.Sent(nowMs);
   } else if (const auto waiting = line_.TakeWaiting(nowMs)) {
     return waiting;
-  } else if (nowMs >= sentAtMs_ + static_cast<double>(live::RepeatDelay(repeats_).count())) {
-    ++repeats_;
+  } else if (nowMs >= *repeats_.Due()) {
+    repeats_.Repeated(nowMs);
   } else {
     return std::nullopt;
   }
-  sentAtMs_ = nowMs;
   return line_.Offer(live::SerialFrame(picture), nowMs);
 }
 
 std::optional<double> SerialStream::NextDueMs() const {
-  if (!count_) return std::nullopt;
-  const double again = sentAtMs_ + static_cast<double>(live::RepeatDelay(repeats_).count());
+  const std::optional<double> again = repeats_.Due();
+  if (!again) return std::nullopt;
   const std::optional<double> waiting = line_.WaitingDueMs();
-  return waiting ? std::min(again, *waiting) : again;
+  return waiting ? std::min(*again, *waiting) : *again;
 }
 
 }  // namespace runline

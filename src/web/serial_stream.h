@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "live/repeats.h"
 #include "live/serial_frame.h"
 #include "matrix/columns.h"
 
@@ -28,8 +29,7 @@ class SerialStream {
  private:
   live::SerialLine line_;
   std::optional<std::uint64_t> count_;  // of the picture sent last
-  double sentAtMs_ = 0;
-  int repeats_ = 0;
+  live::RepeatSchedule<double> repeats_;
 };
 
 }  // namespace runline

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "export/options.h"
+#include "live/artnet.h"
+#include "live/e131.h"
 #include "live/protocols.h"
 
 namespace runline {
@@ -29,8 +31,9 @@ inline std::string Broken(const ExportOptions& o) {
       return "--live with the options of a file";
     // E1.31 numbers universes from 1, Art-Net port-addresses from 0 to 32767.
     const bool artnet = o.live->protocol && o.live->protocol->scheme == "artnet";
-    if (o.live->port == 0 || o.live->firstUniverse < (artnet ? 0 : 1) ||
-        o.live->firstUniverse > (artnet ? 32767 : live::kMaxUniverse))
+    const int first = artnet ? live::OptionsOf<live::ArtNetOptions>(*o.live).firstPortAddress
+                             : live::OptionsOf<live::E131Options>(*o.live).firstUniverse;
+    if (o.live->port == 0 || first < (artnet ? 0 : 1) || first > (artnet ? 32767 : live::kMaxUniverse))
       return "--live: a port or universe out of range";
     if (l.scale < 1 || l.scale > 16) return "--live: scale " + std::to_string(l.scale);
     if (o.effects && p.size() != 1) return "--effect with presses";

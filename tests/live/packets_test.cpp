@@ -6,16 +6,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "cli/live_options.h"
 #include "cli/options.h"
+#include "live/artnet.h"
 #include "live/cid.h"
+#include "live/ddp.h"
+#include "live/e131.h"
 #include "live/layout.h"
 #include "live/output.h"
 #include "live/protocols.h"
+#include "live/repeats.h"
+#include "live/serial.h"
 #include "live/serial_frame.h"
 #include "live/url.h"
 #include "support/led_receivers.h"
@@ -60,30 +67,119 @@ TEST(LiveUrl, ReadsBothFormsWithTheirDefaults) {
       {"DDP://[::1]:7/", ProtocolNamed("ddp"), "::1", 7, false, 1, ""},
       {"e131://10.0.0.5", ProtocolNamed("e131"), "10.0.0.5", 5568, false, 1, ""},
       {"e131://10.0.0.5:6000?universe=63996", ProtocolNamed("e131"), "10.0.0.5", 6000, false, 63996, ""},
-      {"e131://multicast", ProtocolNamed("e131"), "", 5568, true, 1, ""},
-      {"e131://multicast:5600?universe=9&interface=127.0.0.1", ProtocolNamed("e131"), "", 5600, true, 9,
-       "127.0.0.1"},
+      {"e131://multicast", ProtocolNamed("e131"), "multicast", 5568, true, 1, ""},
+      {"e131://MultiCast:5600?universe=9&interface=127.0.0.1", ProtocolNamed("e131"), "multicast", 5600, true,
+       9, "127.0.0.1"},
   };
   for (const Case& c : cases) {
     const LiveTarget t = ParseLiveUrl(c.url);
     EXPECT_EQ(t.protocol, c.protocol) << c.url;
     EXPECT_EQ(t.host, c.host) << c.url;
     EXPECT_EQ(t.port, c.port) << c.url;
-    EXPECT_EQ(t.multicast, c.multicast) << c.url;
-    EXPECT_EQ(t.firstUniverse, c.universe) << c.url;
-    EXPECT_EQ(t.interface.value_or(""), c.interface) << c.url;
+    const E131Options& e131 = OptionsOf<E131Options>(t);
+    EXPECT_EQ(e131.multicast, c.multicast) << c.url;
+    EXPECT_EQ(e131.firstUniverse, c.universe) << c.url;
+    EXPECT_EQ(e131.interface.value_or(""), c.interface) << c.url;
   }
   EXPECT_EQ(ParseLiveUrl("ddp://[::1]").Describe(), "ddp://[::1]:4048");
+  EXPECT_EQ(ParseLiveUrl("e131://MULTICAST").Describe(), "e131://multicast:5568");
+}
+
+TEST(LiveUrl, EachProtocolReadsItsOwnOptions) {
+  EXPECT_EQ(OptionsOf<DdpOptions>(ParseLiveUrl("ddp://10.0.0.5")).id, 1);
+  EXPECT_EQ(OptionsOf<DdpOptions>(ParseLiveUrl("ddp://10.0.0.5?id=255")).id, 255);
+  const LiveTarget node = ParseLiveUrl("artnet://10.0.0.5");
+  EXPECT_EQ(OptionsOf<ArtNetOptions>(node).firstPortAddress, 0);
+  EXPECT_FALSE(OptionsOf<ArtNetOptions>(node).sync);
+  const LiveTarget synced = ParseLiveUrl("artnet://10.0.0.5?sync=1&universe=32767");
+  EXPECT_EQ(OptionsOf<ArtNetOptions>(synced).firstPortAddress, 32767);
+  EXPECT_TRUE(OptionsOf<ArtNetOptions>(synced).sync);
+  // Read as every whole number is: "00" is port-address 0.
+  EXPECT_EQ(OptionsOf<ArtNetOptions>(ParseLiveUrl("artnet://10.0.0.5?universe=00")).firstPortAddress, 0);
+  // One protocol's options are not another's: the E1.31 universe of an
+  // Art-Net target is E1.31's default, not its port-address.
+  EXPECT_EQ(OptionsOf<E131Options>(synced).firstUniverse, 1);
+  // A target made by hand, without a query read, has the defaults.
+  EXPECT_EQ(OptionsOf<SerialOptions>(LiveTarget{}).baud, 115200);
+}
+
+// Every protocol's query is checked alike before the protocol reads it:
+// the same words for an unknown key and for one given twice, the first
+// fault in the order written.
+TEST(LiveUrl, UnknownAndRepeatedKeysAreRefusedAlikeForEveryProtocol) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ddp://h?id=1&id=2", "'ddp://h?id=1&id=2': id= is given twice"},
+      {"e131://h?universe=1&universe=1", "'e131://h?universe=1&universe=1': universe= is given twice"},
+      {"artnet://h?universe=1&universe=1", "'artnet://h?universe=1&universe=1': universe= is given twice"},
+      {"serial:///d?baud=9600&baud", "'serial:///d?baud=9600&baud': baud= is given twice"},
+      {"ddp://h?ID=1", "'ddp://h?ID=1': unknown option 'ID=1' (id=N)"},
+      {"artnet://h?port=1", "'artnet://h?port=1': unknown option 'port=1' (universe=N, sync=1)"},
+      {"e131://h?x", "'e131://h?x': unknown option 'x' (universe=N, and interface=ADDR for multicast)"},
+      {"ddp://h?id=0&x=1", "'ddp://h?id=0&x=1': id '0' is not a destination id from 1 to 255"},
+      {"ddp://h?x=1&id=0", "'ddp://h?x=1&id=0': unknown option 'x=1' (id=N)"},
+  };
+  for (const auto& [url, message] : cases) {
+    const char* text = url;  // Clang 14 cannot capture a structured binding
+    EXPECT_EQ(ErrorOf([text] { ParseLiveUrl(text); }), message);
+  }
+}
+
+// The rule of repeats on two clocks, the page's milliseconds and a time
+// point: 100 and 200 ms after a picture came, then every 800 ms; a new
+// picture starts over.
+TEST(RepeatSchedule, RepeatsAStandingPictureThenKeepsItAliveOnAnyClock) {
+  RepeatSchedule<double> ms;
+  EXPECT_FALSE(ms.Due()) << "nothing to repeat before the first picture";
+  ms.Sent(50);
+  std::vector<double> due;
+  for (int i = 0; i < 5; ++i) {
+    due.push_back(*ms.Due());
+    ms.Repeated(due.back() + 3);  // sent a little late: the next counts from when it went
+  }
+  EXPECT_EQ(due, (std::vector<double>{150, 253, 1056, 1859, 2662}));
+  ms.Sent(3000);
+  EXPECT_EQ(*ms.Due(), 3100);
+
+  using Clock = std::chrono::steady_clock;
+  RepeatSchedule<Clock::time_point> points;
+  const Clock::time_point t0{};
+  points.Sent(t0);
+  points.Repeated(t0 + std::chrono::milliseconds(100));
+  points.Repeated(t0 + std::chrono::milliseconds(200));
+  EXPECT_EQ(*points.Due(), t0 + std::chrono::milliseconds(1000));
 }
 
 TEST(LiveUrl, ASerialPortIsAPathWithItsSpeed) {
   const LiveTarget port = ParseLiveUrl("serial:///dev/ttyACM0");
   EXPECT_EQ(port.protocol, ProtocolNamed("serial"));
   EXPECT_EQ(port.device, "/dev/ttyACM0");
-  EXPECT_EQ(port.baud, 115200);
+  EXPECT_EQ(OptionsOf<SerialOptions>(port).baud, 115200);
   EXPECT_EQ(port.Describe(), "serial:///dev/ttyACM0");
-  EXPECT_EQ(ParseLiveUrl("SERIAL:///tmp/a b/tty?baud=57600").baud, 57600);
+  EXPECT_EQ(OptionsOf<SerialOptions>(ParseLiveUrl("SERIAL:///tmp/a b/tty?baud=57600")).baud, 57600);
   EXPECT_EQ(ParseLiveUrl("SERIAL:///tmp/a b/tty?baud=57600").device, "/tmp/a b/tty");
+}
+
+// Both protocols that cut the sign into universes plan it alike and refuse
+// alike, each in its own numbers, before anything is sent.
+TEST(LiveUrl, ASignPastTheLastUniverseIsRefusedInTheProtocolsNumbers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"e131://127.0.0.1?universe=63999",
+       "e131://127.0.0.1:5568: the sign takes 4 universes, 63999 to 64002, past the last one, 63999"},
+      {"e131://MultiCast?universe=63997",
+       "e131://multicast:5568: the sign takes 4 universes, 63997 to 64000, past the last one, 63999"},
+      {"artnet://127.0.0.1?universe=32767",
+       "artnet://127.0.0.1:6454: the sign takes 4 universes, port-addresses 32767 to 32770, past the last "
+       "one, 32767"},
+  };
+  for (const auto& [url, message] : cases) {
+    LiveSettings settings;
+    settings.target = ParseLiveUrl(url);
+    EXPECT_EQ(ErrorOf([&settings] {
+                std::string warning;
+                LiveOutput output(settings, warning);
+              }),
+              message);
+  }
 }
 
 TEST(LiveUrl, RefusesWhatDoesNotParseWithOneLineSayingWhy) {
