@@ -28,7 +28,8 @@
 #endif
 
 /* How long the error pattern stands before the show is tried again (and
- * refused again): the longest wait the 16-bit clock measures, nearly. */
+ * refused again), and the test pattern between two looks at the clock: the
+ * longest wait the 16-bit clock measures, nearly. */
 #define RUNLINE_ERROR_HOLD_MS 60000u
 
 /* When the modules were last written whole. */
