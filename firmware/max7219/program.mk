@@ -1,7 +1,7 @@
 # An avr-libc program for the MAX7219 sign (firmware/max7219, firmware/serial):
 # the board and its upload, the layout's settings (layout.mk), the build
-# with sign.c beside the program, its size printed, make flash and make
-# clean. A Makefile sets PROGRAM (its name: PROGRAM.c, build/PROGRAM.hex),
+# (the program includes the board, sign.h), its size printed, make flash
+# and make clean. A Makefile sets PROGRAM (its name: PROGRAM.c, build/PROGRAM.hex),
 # and may set SETTINGS (its own -D flags), SOURCES (more sources),
 # DEPENDENCIES (more files the build reads) and CHECK_ELF (a command run
 # on the linked $@), then includes this file.
@@ -43,8 +43,8 @@ SIZE := avr-size
 ALL_CFLAGS = -std=c99 -mmcu=$(MCU) -Os -flto -Wall -Wextra -Wpedantic -ffunction-sections -fdata-sections \
   -I$(MAX7219) -I$(SRC) $(LAYOUT_FLAGS) $(SETTINGS) $(CPPFLAGS) $(CFLAGS)
 ALL_LDFLAGS = -Wl,--gc-sections $(LDFLAGS_MCU) $(LDFLAGS)
-ALL_SOURCES := $(PROGRAM).c $(MAX7219)sign.c $(SOURCES)
-HEADERS := $(MAX7219)sign.h $(MAX7219)spi_clock.h $(SRC)/runline_max7219.h $(SRC)/runline_player.h
+ALL_SOURCES := $(PROGRAM).c $(SOURCES)
+HEADERS := $(MAX7219)sign.h $(MAX7219)spi_clock.h $(wildcard $(SRC)/*.h)
 
 .DEFAULT_GOAL := all
 all: $(O)/$(PROGRAM).hex

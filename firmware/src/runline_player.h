@@ -24,6 +24,10 @@ extern "C" {
 
 #define RUNLINE_COLUMNS 96
 
+/* How long the last picture of a whole show (its duration 0) stands before
+ * the show starts again, in ms: on the boards and in runline's own outputs. */
+#define RUNLINE_FINAL_HOLD_MS 2000u
+
 /* How deeply repeats may nest; a show needing more is refused at open. */
 #ifndef RUNLINE_MAX_DEPTH
 #define RUNLINE_MAX_DEPTH 8

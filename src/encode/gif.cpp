@@ -10,13 +10,14 @@
 
 #include "encode/sign_pixels.h"
 #include "matrix/matrix.h"
+#include "runline_player.h"
 
 namespace runline {
 
 namespace {
 
 constexpr std::int64_t kGifStepMs = 20;
-constexpr int kHoldLastCs = 200;
+constexpr int kHoldLastCs = RUNLINE_FINAL_HOLD_MS / 10;  // the show's last picture, as on the board
 constexpr int kMaxGifDelayCs = 65535;
 
 // Palette indices: the sign's black and red, and a transparent one that

@@ -15,6 +15,7 @@
 #include "app/show_file.h"
 #include "encode/timeline.h"
 #include "live/output.h"
+#include "runline_player.h"
 
 namespace runline::live {
 
@@ -34,7 +35,7 @@ struct LiveShowOptions {
 
 // How long the last picture of the show stands before the run ends or
 // starts again, as on the board.
-inline constexpr std::chrono::milliseconds kFinalHold{2000};
+inline constexpr std::chrono::milliseconds kFinalHold{RUNLINE_FINAL_HOLD_MS};
 
 // Plays until the show is over (its last picture has stood kFinalHold, or
 // the effects' span has passed) or `stop` turns true; with `loop`, again and

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The player, the MAX7219 layout header and the serial frame finder compile
-# without a warning as C99 and as C++ with gcc, clang, avr-gcc and
-# arm-none-eabi-gcc (a Cortex-M0 and M4), in every layout; the MAX7219
+# The player, the MAX7219 layout header, the serial frame finder and the
+# show's and the receiver's loops compile without a warning as C99 and as
+# C++ with gcc, clang, avr-gcc and arm-none-eabi-gcc (a Cortex-M0 and M4),
+# in every layout; the MAX7219
 # example and the serial receiver build for each board they support, and
 # print their sizes; the Arduino library's files carry the project's version
 # and licence and name every example and header, and its sketch plays the
@@ -34,6 +35,30 @@ uint8_t runline_test_take(const uint8_t ring[256], uint8_t *tail, uint8_t end, u
   return runline_serial_take(ring, tail, end, frame);
 }
 C
+# Both programs' loops over a board of stubs, as a sketch and the make
+# programs include them (each in a program of its own there).
+cat >"$tmp/loops.c" <<'C'
+#include "runline_max7219_receiver.h"
+#include "runline_max7219_show.h"
+static uint16_t clock_ms;
+static uint8_t words;
+static inline void runline_chain_select(void) {}
+static inline void runline_chain_word(uint8_t reg, uint8_t value) { words = (uint8_t)(words + reg + value); }
+static inline void runline_chain_deselect(void) {}
+static inline uint16_t runline_chain_refresh_ms(void) { return 5; }
+static inline void runline_board_start(void) {}
+static inline uint16_t runline_board_ms(void) { return clock_ms; }
+static inline void runline_board_wait(void) { ++clock_ms; }
+static inline void runline_receiver_start(void) {}
+static inline uint8_t runline_receiver_end(void) { return (uint8_t)(runline_receiver_tail + words); }
+static inline void runline_receiver_wait(uint8_t end) { clock_ms = (uint16_t)(clock_ms + end); }
+void runline_test_loop(const void *show, uint32_t size, int which);
+void runline_test_loop(const void *show, uint32_t size, int which) {
+  if (which == 0) runline_max7219_play(show, size);
+  if (which == 1) runline_max7219_show_pattern();
+  runline_max7219_receive();
+}
+C
 layouts=("" "-DRUNLINE_MODULE=RUNLINE_MODULE_GENERIC -DRUNLINE_ENTRY=RUNLINE_ENTRY_LEFT"
          "-DRUNLINE_DIGITS=RUNLINE_DIGITS_COLUMNS -DRUNLINE_MODULES=32 -DRUNLINE_WINDOW=RUNLINE_WINDOW_RIGHT"
          "-DRUNLINE_MODULES=1 -DRUNLINE_WINDOW=RUNLINE_WINDOW_LEFT")
@@ -52,6 +77,11 @@ for compiler in "gcc -std=c99" "clang -std=c99" "g++ -x c++ -std=c++11" "clang++
     # shellcheck disable=SC2086
     if ! $compiler -Os "${strict[@]}" $layout -I"$root/firmware/src" -c "$tmp/layout.c" -o "$tmp/layout.o"; then
       echo "FAIL: $compiler runline_max7219.h $layout" >&2
+      failed=1
+    fi
+    # shellcheck disable=SC2086
+    if ! $compiler -Os "${strict[@]}" $layout -I"$root/firmware/src" -c "$tmp/loops.c" -o "$tmp/loops.o"; then
+      echo "FAIL: $compiler the loops $layout" >&2
       failed=1
     fi
   done

@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(SerialReceiver, SerialBoards, ::testing::ValuesIn(kBoar
                          [](const ::testing::TestParamInfo<BoardCase>& info) { return info.param.mcu; });
 
 TEST_F(SerialReceiver, SpiHzSetsTheChainsClock) {
-  // The receiver sends as the example does (sign.c): at a quarter of the
+  // The receiver sends as the example does (sign.h): at a quarter of the
   // default clock, each picture still shown at once.
   std::vector<CFrame> frames = Export("--effect 1");
   frames.resize(20);

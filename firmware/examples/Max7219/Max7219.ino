@@ -29,134 +29,20 @@
 #define RUNLINE_CS_PIN 10
 #endif
 
-// The show: runline-export --format packed -o runline_show.h, in this folder.
 #include <SPI.h>
-#include <runline_max7219.h>
 #include <runline_max7219_spi.h>
-#include <runline_player.h>
+// The show: runline-export --format packed -o runline_show.h, in this folder.
+#include <runline_max7219_show.h>
 
 #include "runline_show.h"
 
-#define FINAL_HOLD_MS 2000u
-#define REFRESH_MS 2000u
-// A refresh (13 registers in every module) waits when the next frame is due
-// sooner than it takes to send at half the clock asked, with room to spare.
-#define REFRESH_ROOM_MS (5 + 2 * 13 * 16 * RUNLINE_MODULES * 1000LL / RUNLINE_SPI_HZ)
+void setup() {}
 
-// The digit registers of every module, as last sent: [module][digit - 1].
-static uint8_t shown[RUNLINE_MODULES][8];
-static runline_player player;
-static uint16_t frameMs;
-static int frameResult;  // RUNLINE_FRAME, or the error of a show the player refuses
-static bool frameReady, started;
-static uint32_t deadline, refreshDue, fed;
-
-#ifdef __AVR__
-#include <avr/wdt.h>
-// The watchdog restarts a board that hangs within about a second. After a
-// watchdog reset the watchdog stays on at its shortest timeout (16 ms) for
-// as long as WDRF is set: both are cleared first thing, before the Arduino
-// core starts, so that the board does not reset again and again.
-#ifdef RUNLINE_TEST_HANG  // the tests': hang once, RUNLINE_TEST_HANG ms into the show
-static uint8_t resetCause __attribute__((section(".noinit")));
-#endif
-void runlineWatchdogOff() __attribute__((naked, used, section(".init3")));
-void runlineWatchdogOff() {
-#ifdef RUNLINE_TEST_HANG
-  resetCause = MCUSR;
-#endif
-  MCUSR = 0;
-  wdt_disable();
-}
-#else
-// Other boards' watchdogs differ: none here.
-#define wdt_reset()
-#endif
-
-static void sendDigits() { runline_spi_send_digits(shown); }
-static void refresh() { runline_spi_refresh(shown, RUNLINE_INTENSITY); }
-
-static uint8_t readFlash(const void *data, runline_offset offset) {
-#ifdef __AVR__
-  return pgm_read_byte((const uint8_t *)data + offset);
-#else
-  return ((const uint8_t *)data)[offset];
-#endif
-}
-
-void setup() {
-#ifdef __AVR__
-  wdt_enable(WDTO_1S);
-#endif
-  runline_spi_start();
-  refresh();
-  if (RUNLINE_PATTERN) {
-    uint8_t block[8];
-    for (uint8_t m = 0; m < RUNLINE_MODULES; ++m) {
-      runline_max7219_pattern(m, block);
-      runline_max7219_digits(block, shown[m]);
-    }
-    sendDigits();
-  }
-  // A show it refuses, runline_next refuses again and again.
-  runline_open(&player, runline_show, RUNLINE_SHOW_SIZE, readFlash);
-  deadline = millis();
-  refreshDue = deadline + REFRESH_MS;
-}
-
+// The show's own loop, on its deadlines: it never returns.
 void loop() {
-  if (!RUNLINE_PATTERN && !frameReady) {
-    // The next frame, decoded before it is due.
-    frameResult = runline_next(&player, &frameMs);
-    if (frameResult == RUNLINE_END) {
-      runline_open(&player, runline_show, RUNLINE_SHOW_SIZE, readFlash);
-      return;
-    }
-    if (!started) {
-      // The show starts when its first picture is ready, on a tick of the
-      // clock as every later picture: a show that opens on a lit picture
-      // takes a while to decode it, and the next must not come sooner.
-      const uint32_t decoded = millis();
-      while (millis() == decoded) {
-      }
-      deadline = millis();
-      started = true;
-    }
-    frameReady = true;
-  }
-  const uint32_t now = millis();
-  if (now != fed) {  // the clock ticks and the show goes on
-    wdt_reset();
-    fed = now;
-  }
-  if (frameReady && (int32_t)(now - deadline) >= 0) {
-    uint8_t block[8];
-    for (uint8_t m = 0; m < RUNLINE_MODULES; ++m) {
-      if (frameResult == RUNLINE_FRAME) {
-        runline_max7219_block(player.frame, m, block);
-      } else {
-        runline_max7219_error(frameResult, block);  // the show cannot be played
-      }
-      runline_max7219_digits(block, shown[m]);
-    }
-    sendDigits();
-    if (frameResult != RUNLINE_FRAME) {
-      deadline += 60000u;
-    } else {
-      deadline += frameMs ? frameMs : FINAL_HOLD_MS;  // 0: the last picture
-    }
-    frameReady = false;
-#if defined(RUNLINE_TEST_HANG) && defined(__AVR__)
-    static uint32_t start;
-    if (!start) start = now;
-    if (!(resetCause & (1 << WDRF)) && now - start >= RUNLINE_TEST_HANG) {
-      for (;;) {
-      }
-    }
+#if RUNLINE_PATTERN
+  runline_max7219_show_pattern();
+#else
+  runline_max7219_play(runline_show, RUNLINE_SHOW_SIZE);
 #endif
-  } else if ((int32_t)(now - refreshDue) >= 0 &&
-             (RUNLINE_PATTERN || (int32_t)(deadline - now) > REFRESH_ROOM_MS)) {
-    refresh();
-    refreshDue = now + REFRESH_MS;
-  }
 }
