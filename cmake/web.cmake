@@ -24,7 +24,7 @@ set_target_properties(runline_web PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/
 # The window's texts and layout come from the core's table: a small program
 # of the core, run under node at build time, writes them into the template.
 find_program(RUNLINE_NODE NAMES node nodejs REQUIRED)
-add_executable(runline_page_parts src/web/page_parts.cpp)
+add_executable(runline_page_parts src/web/page_parts.cpp src/web/page_text.cpp)
 target_link_libraries(runline_page_parts PRIVATE runline_core)
 runline_warnings(runline_page_parts)
 target_link_options(runline_page_parts PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1

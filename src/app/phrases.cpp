@@ -94,10 +94,11 @@ std::string MessageBytes(std::string_view utf8) {
     }
     bytes += static_cast<char>(out);
   }
-  if (characters == 0) throw MessageError("the message is empty: give 1 to 16 characters");
+  if (characters == 0)
+    throw MessageError("the message is empty: give 1 to " + std::to_string(kMessageMax) + " characters");
   if (characters > kMessageMax) {
     throw MessageError("the message has " + std::to_string(characters) +
-                       " characters; the sign holds at most 16");
+                       " characters; the sign holds at most " + std::to_string(kMessageMax));
   }
   return bytes;
 }

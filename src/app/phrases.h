@@ -8,13 +8,31 @@
 // running line (effect 1) scrolls it followed by one space.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "show/show_phrases.h"
 
 namespace runline {
+
+// The effect that says each phrase, in the order of PhraseSlot: the one list
+// of the effects that show words, which show files, the help and the page's
+// editor read.
+inline constexpr std::array<int, kPhraseSlots> kPhraseEffects = {1, 3, 9, 10, 11, 14, 15, 16, 16, 19};
+
+// How many messages an item of the effect takes at most: 0, 1, or 2 for
+// effect 16 (its first and second phrase).
+constexpr int EffectMessages(int effect) {
+  int phrases = 0;
+  for (const int e : kPhraseEffects) phrases += e == effect ? 1 : 0;
+  return phrases;
+}
+
+// True for the effects that show a phrase (and so take words).
+constexpr bool EffectTakesWords(int effect) { return EffectMessages(effect) > 0; }
 
 // A message that cannot be shown, with the reason in one line.
 class MessageError : public std::invalid_argument {

@@ -1,17 +1,19 @@
 #include "app/show_file.h"
 
 #include <algorithm>
-#include <iterator>
+#include <optional>
 #include <utility>
 
 #include "app/phrases.h"
 #include "app/sequencer.h"
+#include "base/numbers.h"
 
 namespace runline {
 
 namespace {
 
 constexpr std::string_view kSpaces = " \t";
+constexpr std::string_view kDigits = "0123456789";
 
 std::string_view Trimmed(std::string_view s) {
   const std::size_t first = s.find_first_not_of(kSpaces);
@@ -26,53 +28,83 @@ std::string Shown(std::string_view text) {
   return out + "'";
 }
 
+// "1 to 19", as the messages say what may be given.
+std::string Span(std::int64_t min, std::int64_t max) {
+  return std::to_string(min) + " to " + std::to_string(max);
+}
+
+constexpr auto kMaxItems = static_cast<std::int64_t>(kShowFileMaxItems);
+
+std::string NoEffect(std::string_view digits) {
+  return "there is no effect " + std::string(digits) + ": the effects are " + Span(1, kLabelCount);
+}
+
+std::string NoCount(std::string_view digits) {
+  return "a count of " + std::string(digits) + ": an item plays " + Span(1, kShowFileMaxCount) + " times";
+}
+
+// "1, 3, 9, 10, 11, 14, 15, 16 and 19": the effects that show words, each once.
+std::string EffectsWithWords() {
+  std::string list;
+  int last = 0;
+  for (int effect = 1; effect <= kLabelCount; ++effect) {
+    if (!EffectTakesWords(effect)) continue;
+    if (last != 0) list += (list.empty() ? "" : ", ") + std::to_string(last);
+    last = effect;
+  }
+  return list + " and " + std::to_string(last);
+}
+
+// The run of digits at `i`, which it moves past, and its value when that is
+// at most `max`.
+struct Digits {
+  std::string_view text;
+  std::optional<std::int64_t> value;
+};
+Digits TakeDigits(std::string_view text, std::size_t& i, std::int64_t max) {
+  const std::size_t end = std::min(text.find_first_not_of(kDigits, i), text.size());
+  const std::string_view digits = text.substr(i, end - i);
+  i = end;
+  return {digits, WholeNumberIn(digits, 0, max)};
+}
+
 // Reads one line of a show file, or says what is wrong with it.
 class LineReader {
  public:
-  LineReader(std::string_view fileName, int line)
-      : prefix_(std::string(fileName) + ":" + std::to_string(line) + ": ") {}
+  LineReader(std::string_view fileName, int line, std::size_t item)
+      : fileName_(fileName), line_(line), item_(static_cast<int>(item)) {}
 
-  [[noreturn]] void Fail(const std::string& what) const { throw ShowFileError(prefix_ + what); }
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw ShowFileError(fileName_, line_, item_, what);
+  }
 
-  ShowItem Item(std::string_view text, int line) const {
+  ShowItem Item(std::string_view text) const {
     ShowItem item;
-    item.line = line;
+    item.line = line_;
     std::size_t i = 0;
     const std::string_view token = text.substr(0, text.find_first_of(kSpaces));
-    item.effect = Number(text, i, 19, token, "is not an effect: an item starts with an effect from 1 to 19");
+    const Digits effect = TakeDigits(text, i, kLabelCount);
+    if (effect.text.empty())
+      Fail(Shown(token) + " is not an effect: an item starts with an effect " + RangeText(1, kLabelCount));
+    if (!effect.value) Fail(NoEffect(effect.text));
+    item.effect = static_cast<int>(*effect.value);
     if (i < text.size() && text[i] == '*') {
       ++i;
-      if (i == text.size() || text[i] < '0' || text[i] > '9')
-        Fail(Shown(token) + ": '*' is followed by the count, from 1 to 99");
-      item.count = Number(text, i, kShowFileMaxCount, token, "");
+      const Digits count = TakeDigits(text, i, kShowFileMaxCount);
+      if (count.text.empty())
+        Fail(Shown(token) + ": '*' is followed by the count, " + RangeText(1, kShowFileMaxCount));
+      if (!count.value) Fail(NoCount(count.text));
+      item.count = static_cast<int>(*count.value);
     }
     if (i < text.size() && kSpaces.find(text[i]) == std::string_view::npos)
-      Fail(Shown(token) + " is not an effect from 1 to 19 with an optional *COUNT");
-    if (item.effect < 1) Fail("there is no effect 0: the effects are 1 to 19");
-    if (item.count < 1) Fail("a count of 0: an item plays 1 to 99 times");
+      Fail(Shown(token) + " is not an effect " + RangeText(1, kLabelCount) + " with an optional *COUNT");
+    if (item.effect < 1) Fail(NoEffect("0"));
+    if (item.count < 1) Fail(NoCount("0"));
     item.messages = Messages(Trimmed(text.substr(i)));
     return item;
   }
 
  private:
-  // Digits at `i` as a number up to `max`; the message says what is wrong.
-  int Number(std::string_view text, std::size_t& i, int max, std::string_view token,
-             const std::string& notNumber) const {
-    const std::size_t start = i;
-    long value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      if (value <= max) value = value * 10 + (text[i] - '0');
-      ++i;
-    }
-    if (i == start) Fail(Shown(token) + " " + notNumber);
-    if (value > max) {
-      if (max == kShowFileMaxCount)
-        Fail("a count of " + std::string(text.substr(start, i - start)) + ": an item plays 1 to 99 times");
-      Fail("there is no effect " + std::string(text.substr(start, i - start)) + ": the effects are 1 to 19");
-    }
-    return static_cast<int>(value);
-  }
-
   // The words after the effect: none, the rest of the line, or quoted messages.
   std::vector<std::string> Messages(std::string_view words) const {
     if (words.empty()) return {};
@@ -101,14 +133,24 @@ class LineReader {
     return messages;
   }
 
-  std::string prefix_;
+  std::string_view fileName_;
+  int line_;
+  int item_;
 };
+
+// A show longer than kShowFileMaxMs, which is a day as the reason says.
+std::string PassesTheLimit() {
+  constexpr std::int64_t kHourMs = 60 * 60 * 1000;
+  static_assert(kShowFileMaxMs % kHourMs == 0 && kShowFileMaxMs / kHourMs == 24, "the reason says a day");
+  return "the show passes a day here; a show lasts at most " + std::to_string(kShowFileMaxMs / kHourMs) +
+         " hours";
+}
 
 // The words of an item as the show puts them on the sign.
 ShowPhrases PhrasesOf(const ShowItem& item, const LineReader& reader) {
   if (!item.messages.empty() && !EffectTakesWords(item.effect))
-    reader.Fail("effect " + std::to_string(item.effect) +
-                " shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 and 19)");
+    reader.Fail("effect " + std::to_string(item.effect) + " shows no words (the effects with words are " +
+                EffectsWithWords() + ")");
   const auto most = static_cast<std::size_t>(EffectMessages(item.effect));
   if (item.messages.size() > most) {
     reader.Fail(std::to_string(item.messages.size()) + " messages: effect " + std::to_string(item.effect) +
@@ -128,15 +170,12 @@ ShowPhrases PhrasesOf(const ShowItem& item, const LineReader& reader) {
 
 }  // namespace
 
-bool EffectTakesWords(int effect) {
-  constexpr int kWithWords[] = {1, 3, 9, 10, 11, 14, 15, 16, 19};
-  return std::find(std::begin(kWithWords), std::end(kWithWords), effect) != std::end(kWithWords);
-}
-
-int EffectMessages(int effect) {
-  if (!EffectTakesWords(effect)) return 0;
-  return effect == 16 ? 2 : 1;
-}
+ShowFileError::ShowFileError(std::string_view fileName, int line, int item, const std::string& reason)
+    : std::invalid_argument(std::string(fileName) + (line > 0 ? ":" + std::to_string(line) : std::string()) +
+                            ": " + reason),
+      line_(line),
+      item_(item),
+      reason_(reason) {}
 
 std::int64_t ShowFile::LengthMs() const {
   std::int64_t total = 0;
@@ -152,9 +191,12 @@ int ShowFile::FirstItemOf(int effect) const {
 }
 
 ShowFile ParseShowFile(std::string_view text, std::string_view fileName) {
-  const std::string name(fileName);
-  if (text.size() > kShowFileMaxBytes)
-    throw ShowFileError(name + ": larger than 64 KB; a show file lists at most 256 short lines");
+  static_assert(kShowFileMaxBytes % 1024 == 0, "the refusal counts whole KB");
+  if (text.size() > kShowFileMaxBytes) {
+    throw ShowFileError(fileName, 0, -1,
+                        "larger than " + std::to_string(kShowFileMaxBytes / 1024) +
+                            " KB; a show file lists at most " + std::to_string(kMaxItems) + " short lines");
+  }
   text = WithoutByteOrderMark(text);
   ShowFile file;
   std::int64_t total = 0;
@@ -162,12 +204,13 @@ ShowFile ParseShowFile(std::string_view text, std::string_view fileName) {
   while (!text.empty()) {
     std::string_view content = TakeLine(text);
     ++line;
-    const LineReader reader(name, line);
+    const LineReader reader(fileName, line, file.items.size());
     if (!IsUtf8(content)) reader.Fail("not UTF-8 text; a show file is UTF-8");
     content = Trimmed(content);
     if (content.empty() || content.front() == '#') continue;
-    if (file.items.size() == kShowFileMaxItems) reader.Fail("more than 256 items; a show holds 1 to 256");
-    ShowItem item = reader.Item(content, line);
+    if (file.items.size() == kShowFileMaxItems)
+      reader.Fail("more than " + std::to_string(kMaxItems) + " items; a show holds " + Span(1, kMaxItems));
+    ShowItem item = reader.Item(content);
     const ShowPhrases phrases = PhrasesOf(item, reader);
     // Items with the same words share them, and those with the same effect
     // too its run: a long show of few messages is made ready quickly.
@@ -181,12 +224,14 @@ ShowFile ParseShowFile(std::string_view text, std::string_view fileName) {
     if (!item.phrases) item.phrases = std::make_shared<const ShowPhrases>(phrases);
     if (item.run.lengthMs == 0) item.run = RunOfEffect(item.effect, item.phrases.get());
     total += item.count * item.run.lengthMs;
-    if (total > kShowFileMaxMs) reader.Fail("the show passes a day here; a show lasts at most 24 hours");
+    if (total > kShowFileMaxMs) reader.Fail(PassesTheLimit());
     file.items.push_back(std::move(item));
   }
-  if (file.items.empty())
-    throw ShowFileError(name +
-                        ": no items; a show file lists 1 to 256 effects, one per line (\"9 ОТКРЫТО\")");
+  if (file.items.empty()) {
+    throw ShowFileError(
+        fileName, 0, -1,
+        "no items; a show file lists " + Span(1, kMaxItems) + " effects, one per line (\"9 ОТКРЫТО\")");
+  }
   return file;
 }
 

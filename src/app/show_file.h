@@ -19,14 +19,29 @@
 #include <vector>
 
 #include "app/moments.h"
+#include "app/phrases.h"
 #include "show/show.h"
 
 namespace runline {
 
-// A show file that cannot be played: one line, "FILE:LINE: what is wrong".
+// A show file that cannot be played: one line, "FILE:LINE: what is wrong",
+// or "FILE: what is wrong" for the file as a whole. Its parts are kept too,
+// so that an editor marks the item at fault without reading the text back.
 class ShowFileError : public std::invalid_argument {
  public:
-  using std::invalid_argument::invalid_argument;
+  ShowFileError(std::string_view fileName, int line, int item, const std::string& reason);
+
+  // The line at fault, from 1; 0 for the file as a whole.
+  int line() const { return line_; }
+  // The item that line holds or would hold, from 0; -1 for the file as a whole.
+  int item() const { return item_; }
+  // What is wrong, without the file and the line.
+  const std::string& reason() const { return reason_; }
+
+ private:
+  int line_;
+  int item_;
+  std::string reason_;
 };
 
 inline constexpr std::size_t kShowFileMaxItems = 256;
@@ -53,12 +68,6 @@ struct ShowFile {
   // The first item of this effect; -1 when the show has none.
   int FirstItemOf(int effect) const;
 };
-
-// True for the effects that show a phrase (and so take words).
-bool EffectTakesWords(int effect);
-// How many messages an item of the effect takes at most: 0, 1, or 2 for
-// effect 16 (its first and second phrase).
-int EffectMessages(int effect);
 
 // Reads a show file's text; `fileName` names it in the errors.
 ShowFile ParseShowFile(std::string_view text, std::string_view fileName);

@@ -55,7 +55,40 @@ std::shared_ptr<const ShowFile> ReadShowFile(const std::string& path) {
 }
 
 std::string_view WordsHelp() {
-  return R"(  --text MESSAGE        the sign says MESSAGE (1 to 16 characters: printable
+  // The limits and the effects with words are the tables'; the paragraph of
+  // --phrases, which lists those effects, is wrapped to the help's columns.
+  static const std::string help = [] {
+    static_assert(kPhraseSlots == 10, "the help says ten lines");
+    const auto paragraph = [](std::string head, std::string_view text) {
+      constexpr std::size_t kIndent = 24, kWidth = 78;
+      head.resize(kIndent, ' ');
+      std::size_t column = kIndent;
+      for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::size_t gap = column == kIndent ? 0 : 1;
+        if (column + gap + (end - at) > kWidth) {
+          head += "\n" + std::string(kIndent, ' ');
+          column = kIndent;
+        } else if (gap != 0) {
+          head += ' ';
+          ++column;
+        }
+        head += text.substr(at, end - at);
+        column += end - at;
+        at = end + 1;
+      }
+      return head + "\n";
+    };
+    std::string effects = "effects";
+    for (std::size_t i = 0; i < kPhraseSlots; ++i) {
+      const int effect = kPhraseEffects[i];
+      effects += (i == 0 ? " " : ", ") + std::to_string(effect);
+      if (EffectMessages(effect) > 1)
+        effects += i + 1 < kPhraseSlots && kPhraseEffects[i + 1] == effect ? " (first phrase)" : " (second)";
+    }
+    return "  --text MESSAGE        the sign says MESSAGE (1 to " + std::to_string(kMessageMax) +
+           R"( characters: printable
                         ASCII, small Latin letters drawn as capitals, and the
                         Cyrillic letters А-я; the font has no Ё, so Ё and ё are
                         drawn as Е and е) instead of the built-in phrases:
@@ -63,18 +96,24 @@ std::string_view WordsHelp() {
                         timing stays the same; the running line (effect 1)
                         scrolls it and one space, so its length follows the
                         message
-  --phrases FILE        the words one phrase at a time: a UTF-8 file of up to
-                        ten lines, in the order of the show: effects 1, 3, 9,
-                        10, 11, 14, 15, 16 (first phrase), 16 (second), 19; an
-                        empty line keeps that effect's built-in phrase; each
-                        line follows the rules of --text
-  --show FILE           your own show: a UTF-8 file of 1 to 256 items, one per
-                        line, each an effect 1-19, an optional *COUNT and its
+)" +
+           paragraph("  --phrases FILE",
+                     "the words one phrase at a time: a UTF-8 file of up to ten lines, in the order of "
+                     "the show: " +
+                         effects +
+                         "; an empty line keeps that effect's built-in phrase; each line follows the "
+                         "rules of --text") +
+           "  --show FILE           your own show: a UTF-8 file of 1 to " +
+           std::to_string(kShowFileMaxItems) +
+           " items, one per\n                        line, each an effect 1-" + std::to_string(kLabelCount) +
+           R"(, an optional *COUNT and its
                         words ("9 ОТКРЫТО", "3*2 Привет", "16 \"A\" \"B\"",
                         "12"); played one after the other, each exactly as
                         --effect N --text MESSAGE plays it; lines starting
                         with # are comments
 )";
+  }();
+  return help;
 }
 
 std::string_view LiveUrlsHelp() {

@@ -4,45 +4,30 @@
 // tooltips and opening looks, so that they show as the window's before the
 // show is ready), the sizes the page's style computes its layout from, the
 // width below which it stops being the window's, and the show editor's
-// effects and texts. Run at build time (under node).
+// effects and texts; each caption escaped for where it stands, as HTML or
+// inside the script's strings (web/page_text.h). Run at build time (under
+// node).
 // Usage: runline-page-parts TEMPLATE OUTPUT
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/captions.h"
 #include "app/moments.h"
 #include "app/show_file.h"
 #include "show/host.h"
+#include "web/page_text.h"
 
 namespace {
 
+using runline::HtmlText;
+using runline::PagePart;
 using runline::Rect;
-
-std::string Escape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string Place(const char* name, Rect r) {
   std::ostringstream css;
@@ -64,8 +49,9 @@ std::string Labels() {
     const Rect r = runline::LabelRect(k);
     html << "    <li style=\"--x: " << r.left << "; --y: " << r.top << "; --w: " << r.width
          << "; --h: " << r.height << "\"><button type=\"button\" class=\""
-         << LookClasses(looks[static_cast<std::size_t>(k)]) << "\" title=\"" << Escape(runline::EffectTip(k))
-         << "\">" << Escape(runline::kLabelCaptions[static_cast<std::size_t>(k)]) << "</button></li>\n";
+         << LookClasses(looks[static_cast<std::size_t>(k)]) << "\" title=\""
+         << HtmlText(runline::EffectTip(k)) << "\">"
+         << HtmlText(runline::kLabelCaptions[static_cast<std::size_t>(k)]) << "</button></li>\n";
   }
   return html.str();
 }
@@ -78,7 +64,7 @@ std::string EffectOptions() {
     std::string_view caption = runline::kLabelCaptions[static_cast<std::size_t>(k)];
     caption.remove_prefix(caption.find_first_not_of(' '));
     html << "<option value=\"" << k << "\" data-words=\"" << runline::EffectMessages(k) << "\">" << k
-         << runline::kTipSeparator << Escape(caption) << "</option>";
+         << runline::kTipSeparator << HtmlText(caption) << "</option>";
   }
   return html.str();
 }
@@ -93,14 +79,59 @@ std::string Layout() {
 // A screen narrower than the window.
 std::string Narrow() { return "(max-width: " + std::to_string(runline::kClientArea.width - 1) + ".98px)"; }
 
-bool Replace(std::string& page, const std::string& marker, const std::string& with) {
-  const std::size_t at = page.find(marker);
-  if (at == std::string::npos) {
-    std::cerr << "runline-page-parts: the template has no " << marker << "\n";
-    return false;
-  }
-  page.replace(at, marker.size(), with);
-  return true;
+// Every part of the page: the captions as text, escaped where they stand;
+// the markup, the style and the numbers made above as they are.
+std::vector<PagePart> Parts() {
+  using namespace runline;
+  constexpr auto kVerbatim = PagePart::Kind::kVerbatim;
+  return {
+      {"{{caption}}", std::string(kCaption)},
+      {"{{description}}", std::string(kPageDescription)},
+      {"{{layout}}", Layout(), kVerbatim},
+      {"{{narrow}}", Narrow(), kVerbatim},
+      {"{{labels}}", Labels(), kVerbatim},
+      {"{{start}}", std::string(kStartCaption)},
+      {"{{words_prompt}}", std::string(kWordsPrompt)},
+      {"{{words_show}}", std::string(kWordsShowButton)},
+      {"{{effect_options}}", EffectOptions(), kVerbatim},
+      {"{{editor_title}}", std::string(kEditorTitle)},
+      {"{{editor_items}}", std::string(kEditorItems)},
+      {"{{editor_item}}", std::string(kEditorItem)},
+      {"{{editor_effect}}", std::string(kEditorEffect)},
+      {"{{editor_words}}", std::string(kEditorWords)},
+      {"{{editor_second_words}}", std::string(kEditorSecondWords)},
+      {"{{editor_count}}", std::string(kEditorCount)},
+      {"{{editor_up}}", std::string(kEditorUp)},
+      {"{{editor_down}}", std::string(kEditorDown)},
+      {"{{editor_remove}}", std::string(kEditorRemove)},
+      {"{{editor_add}}", std::string(kEditorAdd)},
+      {"{{editor_open}}", std::string(kEditorOpen)},
+      {"{{editor_save}}", std::string(kEditorSave)},
+      {"{{editor_save_name}}", std::string(kEditorSaveName)},
+      {"{{downloads_title}}", std::string(kDownloadsTitle)},
+      {"{{download_gif}}", std::string(kDownloadGif)},
+      {"{{download_gif_name}}", std::string(kSaveGifName)},
+      {"{{download_png}}", std::string(kDownloadPng)},
+      {"{{download_png_name}}", std::string(kDownloadPngName)},
+      {"{{download_board}}", std::string(kDownloadBoard)},
+      {"{{download_board_name}}", std::string(kSaveBoardName)},
+      {"{{download_making}}", std::string(kDownloadMaking)},
+      {"{{download_cancel}}", std::string(kSaveCancel)},
+      {"{{download_cancelled}}", std::string(kDownloadCancelled)},
+      {"{{download_failed}}", std::string(kSaveFailed)},
+      {"{{board_note}}", std::string(kBoardNote)},
+      {"{{board_link}}", std::string(kBoardLink)},
+      {"{{usb_title}}", std::string(kUsbTitle)},
+      {"{{usb_connect}}", std::string(kUsbConnect)},
+      {"{{usb_disconnect}}", std::string(kUsbDisconnect)},
+      {"{{usb_note}}", std::string(kUsbNote)},
+      {"{{usb_connected}}", std::string(kUsbConnected)},
+      {"{{usb_lost}}", std::string(kUsbLost)},
+      {"{{usb_unavailable}}", std::string(kUsbUnavailable)},
+      {"{{board_link_end}}", std::string(kBoardLinkEnd)},
+      {"{{show_file_max_bytes}}", std::to_string(kShowFileMaxBytes), kVerbatim},
+      {"{{show_file_max_count}}", std::to_string(kShowFileMaxCount), kVerbatim},
+  };
 }
 
 }  // namespace
@@ -117,59 +148,15 @@ int main(int argc, char** argv) {
     std::cerr << "runline-page-parts: cannot read " << argv[1] << "\n";
     return 1;
   }
-  std::string page = buffer.str();
-  using namespace runline;
-  const std::pair<const char*, std::string> parts[] = {
-      {"{{caption}}", Escape(kCaption)},
-      {"{{description}}", Escape(kPageDescription)},
-      {"{{layout}}", Layout()},
-      {"{{narrow}}", Narrow()},
-      {"{{labels}}", Labels()},
-      {"{{start}}", Escape(kStartCaption)},
-      {"{{words_prompt}}", Escape(kWordsPrompt)},
-      {"{{words_show}}", Escape(kWordsShowButton)},
-      {"{{effect_options}}", EffectOptions()},
-      {"{{editor_title}}", Escape(kEditorTitle)},
-      {"{{editor_items}}", Escape(kEditorItems)},
-      {"{{editor_item}}", Escape(kEditorItem)},
-      {"{{editor_effect}}", Escape(kEditorEffect)},
-      {"{{editor_words}}", Escape(kEditorWords)},
-      {"{{editor_second_words}}", Escape(kEditorSecondWords)},
-      {"{{editor_count}}", Escape(kEditorCount)},
-      {"{{editor_up}}", Escape(kEditorUp)},
-      {"{{editor_down}}", Escape(kEditorDown)},
-      {"{{editor_remove}}", Escape(kEditorRemove)},
-      {"{{editor_add}}", Escape(kEditorAdd)},
-      {"{{editor_open}}", Escape(kEditorOpen)},
-      {"{{editor_save}}", Escape(kEditorSave)},
-      {"{{editor_save_name}}", Escape(kEditorSaveName)},
-      {"{{downloads_title}}", Escape(kDownloadsTitle)},
-      {"{{download_gif}}", Escape(kDownloadGif)},
-      {"{{download_gif_name}}", Escape(kSaveGifName)},
-      {"{{download_png}}", Escape(kDownloadPng)},
-      {"{{download_png_name}}", Escape(kDownloadPngName)},
-      {"{{download_board}}", Escape(kDownloadBoard)},
-      {"{{download_board_name}}", Escape(kSaveBoardName)},
-      {"{{download_making}}", Escape(kDownloadMaking)},
-      {"{{download_cancel}}", Escape(kSaveCancel)},
-      {"{{download_cancelled}}", Escape(kDownloadCancelled)},
-      {"{{download_failed}}", Escape(kSaveFailed)},
-      {"{{board_note}}", Escape(kBoardNote)},
-      {"{{board_link}}", Escape(kBoardLink)},
-      {"{{usb_title}}", Escape(kUsbTitle)},
-      {"{{usb_connect}}", Escape(kUsbConnect)},
-      {"{{usb_disconnect}}", Escape(kUsbDisconnect)},
-      {"{{usb_note}}", Escape(kUsbNote)},
-      {"{{usb_connected}}", Escape(kUsbConnected)},
-      {"{{usb_lost}}", Escape(kUsbLost)},
-      {"{{usb_unavailable}}", Escape(kUsbUnavailable)},
-      {"{{board_link_end}}", Escape(kBoardLinkEnd)},
-      {"{{show_file_max_bytes}}", std::to_string(kShowFileMaxBytes)},
-  };
-  for (const auto& [marker, text] : parts) {
-    // Every marker as often as the template has it; none at all is a fault.
-    if (!Replace(page, marker, text)) return 1;
-    while (page.find(marker) != std::string::npos) Replace(page, marker, text);
+  std::string page;
+  try {
+    // A template of script alone (a file of the page's script) takes the
+    // captions as script throughout.
+    const std::string_view name = argv[1];
+    page = runline::FilledPage(buffer.str(), Parts(), name.ends_with(".js") || name.ends_with(".mjs"));
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "runline-page-parts: " << e.what() << "\n";
+    return 1;
   }
   const std::string temporary = std::string(argv[2]) + ".tmp";
   std::ofstream out(temporary, std::ios::binary);

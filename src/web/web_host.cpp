@@ -1,7 +1,6 @@
 #include "web/web_host.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 #include "app/phrases.h"
@@ -70,20 +69,8 @@ std::optional<EditRefusal> WebHost::UseEdited(const std::vector<EditedItem>& ite
   try {
     file = std::make_shared<const ShowFile>(ParseShowFile(ShowTextOf(items), kShowName));
   } catch (const ShowFileError& e) {
-    // "show:LINE: why", or "show: why" for the show as a whole; the text has
-    // one item a line, so line L is item L - 1.
-    std::string_view why = e.what();
-    EditRefusal refusal;
-    why.remove_prefix(std::min(why.size(), kShowName.size() + 1));
-    int line = 0;
-    const auto [end, ec] = std::from_chars(why.data(), why.data() + why.size(), line);
-    if (ec == std::errc{} && end != why.data() && end != why.data() + why.size() && *end == ':') {
-      refusal.item = line - 1;
-      why.remove_prefix(static_cast<std::size_t>(end - why.data()) + 1);
-    }
-    if (why.starts_with(' ')) why.remove_prefix(1);
-    refusal.why = why;
-    return refusal;
+    // The error names the item it refused: the editor's item in that place.
+    return EditRefusal{e.item(), e.reason()};
   }
   const int last = static_cast<int>(file->items.size()) - 1;
   player_.UseShowFile(std::move(file), At(nowMs));

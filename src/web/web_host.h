@@ -28,7 +28,8 @@ struct EditedItem {
 };
 
 // Why the editor's show was not taken: the item at fault (from 0; -1 for
-// the show as a whole) and the show file's refusal without its "NAME:LINE: ".
+// the show as a whole) and the show file's reason, without its "NAME:LINE: "
+// (ShowFileError's fields).
 struct EditRefusal {
   int item = -1;
   std::string why;

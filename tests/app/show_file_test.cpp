@@ -87,40 +87,45 @@ std::string Repeated(const std::string& line, std::size_t times) {
   return text;
 }
 
-TEST(ShowFileText, RefusalsNameTheFileAndTheLine) {
+// Each refusal is one line, "f.txt:LINE: reason", and keeps its line, the
+// item that line holds or would hold, and its reason as fields (0 and -1 for
+// the file as a whole), so that an editor need not read them back.
+TEST(ShowFileText, RefusalsNameTheFileTheLineAndTheItem) {
   struct Case {
     std::string text;
     std::string says;
+    int line, item;  // line -1: the item is the line's, wherever it is
   };
   const std::string longest = std::to_string(LongestEffect()) + "*99\n";
   const std::vector<Case> cases = {
-      {"0\n", "f.txt:1: there is no effect 0: the effects are 1 to 19"},
-      {"9\n20\n", "f.txt:2: there is no effect 20: the effects are 1 to 19"},
-      {"99999999999999999999\n", "f.txt:1: there is no effect 99999999999999999999"},
-      {"x\n", "f.txt:1: 'x' is not an effect"},
-      {"# a comment\n3*0 A\n", "f.txt:2: a count of 0: an item plays 1 to 99 times"},
-      {"3*100\n", "f.txt:1: a count of 100: an item plays 1 to 99 times"},
-      {"3*\n", "f.txt:1: '3*': '*' is followed by the count"},
-      {"9x\n", "f.txt:1: '9x' is not an effect from 1 to 19 with an optional *COUNT"},
-      {"12 Привет\n", "f.txt:1: effect 12 shows no words"},
-      {"2 \"a\"\n", "f.txt:1: effect 2 shows no words"},
-      {"9 Семнадцать букв!!\n", "f.txt:1: the message has 17 characters; the sign holds at most 16"},
-      {"9 naïve\n", "f.txt:1: character 3 of the message, \"ï\" (U+00EF), is not on the sign"},
-      {"16 \"ok\" \"€\"\n", "f.txt:1: the second message: character 1 of the message, \"€\""},
-      {"16 \"a\" \"b\" \"c\"\n", "f.txt:1: 3 messages: effect 16 takes one or two"},
-      {"9 \"a\" \"b\"\n", "f.txt:1: 2 messages: effect 9 takes one"},
-      {"9 \"abc\n", "f.txt:1: the quote that opens message 1 is not closed"},
-      {"16 \"a\" \"b\\\"\n", "f.txt:1: the quote that opens message 2 is not closed"},
-      {"9 \"a\\n\"\n", "f.txt:1: a backslash inside quotes escapes only"},
-      {"9 \"a\" junk\n", "f.txt:1: after a quoted message, only another quoted message may follow: 'junk'"},
-      {"9 \"\"\n", "f.txt:1: the message is empty"},
-      {"\n# only a comment\n\n", "f.txt: no items"},
-      {"", "f.txt: no items"},
-      {Repeated("2\n", 257), "f.txt:257: more than 256 items"},
-      {"9 ok\n9 a\xff\n", "f.txt:2: not UTF-8 text"},
-      {"# \xc0\xaf\n", "f.txt:1: not UTF-8 text"},
-      {"2\n" + Repeated("#" + std::string(99, ' ') + "\n", 700), "f.txt: larger than 64 KB"},
-      {Repeated(longest, 256), "passes a day here; a show lasts at most 24 hours"},
+      {"0\n", "f.txt:1: there is no effect 0: the effects are 1 to 19", 1, 0},
+      {"9\n20\n", "f.txt:2: there is no effect 20: the effects are 1 to 19", 2, 1},
+      {"99999999999999999999\n", "f.txt:1: there is no effect 99999999999999999999", 1, 0},
+      {"x\n", "f.txt:1: 'x' is not an effect", 1, 0},
+      {"# a comment\n3*0 A\n", "f.txt:2: a count of 0: an item plays 1 to 99 times", 2, 0},
+      {"3*100\n", "f.txt:1: a count of 100: an item plays 1 to 99 times", 1, 0},
+      {"3*\n", "f.txt:1: '3*': '*' is followed by the count", 1, 0},
+      {"9x\n", "f.txt:1: '9x' is not an effect from 1 to 19 with an optional *COUNT", 1, 0},
+      {"12 Привет\n", "f.txt:1: effect 12 shows no words", 1, 0},
+      {"2 \"a\"\n", "f.txt:1: effect 2 shows no words", 1, 0},
+      {"9 Семнадцать букв!!\n", "f.txt:1: the message has 17 characters; the sign holds at most 16", 1, 0},
+      {"9 naïve\n", "f.txt:1: character 3 of the message, \"ï\" (U+00EF), is not on the sign", 1, 0},
+      {"16 \"ok\" \"€\"\n", "f.txt:1: the second message: character 1 of the message, \"€\"", 1, 0},
+      {"16 \"a\" \"b\" \"c\"\n", "f.txt:1: 3 messages: effect 16 takes one or two", 1, 0},
+      {"9 \"a\" \"b\"\n", "f.txt:1: 2 messages: effect 9 takes one", 1, 0},
+      {"9 \"abc\n", "f.txt:1: the quote that opens message 1 is not closed", 1, 0},
+      {"16 \"a\" \"b\\\"\n", "f.txt:1: the quote that opens message 2 is not closed", 1, 0},
+      {"9 \"a\\n\"\n", "f.txt:1: a backslash inside quotes escapes only", 1, 0},
+      {"9 \"a\" junk\n", "f.txt:1: after a quoted message, only another quoted message may follow: 'junk'", 1,
+       0},
+      {"9 \"\"\n", "f.txt:1: the message is empty", 1, 0},
+      {"\n# only a comment\n\n", "f.txt: no items", 0, -1},
+      {"", "f.txt: no items", 0, -1},
+      {Repeated("2\n", 257), "f.txt:257: more than 256 items", 257, 256},
+      {"9 ok\n# note\n9 a\xff\n", "f.txt:3: not UTF-8 text", 3, 1},
+      {"# \xc0\xaf\n", "f.txt:1: not UTF-8 text", 1, 0},
+      {"2\n" + Repeated("#" + std::string(99, ' ') + "\n", 700), "f.txt: larger than 64 KB", 0, -1},
+      {Repeated(longest, 256), "passes a day here; a show lasts at most 24 hours", -1, 0},
   };
   for (const Case& c : cases) {
     try {
@@ -130,6 +135,10 @@ TEST(ShowFileText, RefusalsNameTheFileAndTheLine) {
       const std::string what = e.what();
       EXPECT_NE(what.find(c.says), std::string::npos) << what;
       EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+      const std::string place = e.line() > 0 ? ":" + std::to_string(e.line()) : "";
+      EXPECT_EQ("f.txt" + place + ": " + e.reason(), what);
+      EXPECT_EQ(c.line >= 0 ? c.line : e.line(), e.line()) << what;
+      EXPECT_EQ(c.line >= 0 ? c.item : e.line() - 1, e.item()) << what;
     }
   }
 }
