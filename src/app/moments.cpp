@@ -181,7 +181,8 @@ void PointInto(ShowState& state, const ShowPhrases& from, const ShowPhrases& to)
   }
 }
 
-const ShowPhrases& WordsOf(const ShowMap& map) { return *map.file->items.front().phrases; }
+// The words the built-in show's file plays.
+const ShowPhrases& WordsOf(const ShowFile& file) { return *file.items.front().phrases; }
 
 // SnapshotAt's walker: the show up to its moment, ticks counted.
 class Snapper {
@@ -230,8 +231,8 @@ ShowSnapshot SnapshotAt(std::int64_t ms, const ShowPhrases* phrases) {
   if (ms < 0) throw std::out_of_range("a moment before the press");
   Snapper snapper;
   VirtualClock& clock = snapper.clock();
-  const ShowMap& map = TheShow(phrases);
-  clock.UseShowFile(map.file);
+  const std::shared_ptr<const ShowFile> file = BuiltInShow(phrases);
+  clock.UseShowFile(file);
   ShowScript<std::int64_t> script({0});
   script.EndAt(ms, true);  // what is due at the moment itself has happened
   WalkShow(script, snapper);
@@ -243,7 +244,7 @@ ShowSnapshot SnapshotAt(std::int64_t ms, const ShowPhrases* phrases) {
   snap.labels = clock.labels();
   snap.nextTickInMs = static_cast<std::uint32_t>(clock.NextTickAt().value_or(ms) - ms);
   snap.ticks = snapper.Ticks();
-  PointInto(snap.state, WordsOf(map), phrases ? *phrases : BuiltInPhrases());
+  PointInto(snap.state, WordsOf(*file), phrases ? *phrases : BuiltInPhrases());
   return snap;
 }
 
@@ -253,9 +254,9 @@ ShowSnapshot SnapshotOfEffect(int effect, const ShowPhrases* phrases) {
 
 EffectRun RunOfEffect(int effect, const ShowPhrases* phrases) {
   if (effect < 1 || effect > kLabelCount) throw std::out_of_range("no effect " + std::to_string(effect));
-  const ShowMap& map = TheShow(phrases);
-  EffectRun run = map.file->items[static_cast<std::size_t>(effect - 1)].run;
-  PointInto(run.start.state, WordsOf(map), phrases ? *phrases : BuiltInPhrases());
+  const std::shared_ptr<const ShowFile> file = BuiltInShow(phrases);
+  EffectRun run = file->items[static_cast<std::size_t>(effect - 1)].run;
+  PointInto(run.start.state, WordsOf(*file), phrases ? *phrases : BuiltInPhrases());
   return run;
 }
 
