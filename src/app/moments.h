@@ -51,6 +51,7 @@ struct ShowSnapshot {
   ShowState state;        // the show's fields, timer interval included
   std::array<LabelLook, kLabelCount + 1> labels = InitialLabelLooks();  // [0] unused
   std::uint32_t nextTickInMs = 0;  // the timer's phase: its next tick, from atMs
+  std::uint32_t ticks = 0;         // the ticks that played from the press to atMs
 };
 
 // The show started at 0 on a fresh window, played on the virtual clock up to

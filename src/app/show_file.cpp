@@ -275,6 +275,26 @@ void ShowCursor::Press(Show& s) {
 
 void ShowCursor::Jump(Show& s, std::size_t i) { Begin(s, i, 0); }
 
+void ShowCursor::Place(Show& s, const ShowSnapshot& snapshot) {
+  // Item i's ticks follow the tick that began it; the next one ends it.
+  std::uint32_t begun = 0;
+  started_ = true;
+  over_ = true;
+  for (item_ = 0; item_ < file_->items.size(); ++item_) {
+    const std::uint32_t ends = begun + Current().run.ticks + 1;
+    if (snapshot.ticks < ends) {
+      ticksLeft_ = ends - 1 - snapshot.ticks;
+      over_ = false;
+      break;
+    }
+    begun = ends;
+  }
+  if (over_) item_ = file_->items.size() - 1;
+  round_ = 0;
+  s.phrases = Current().phrases.get();
+  TakeOver(s, snapshot);
+}
+
 void ShowCursor::Begin(Show& s, std::size_t i, int round) {
   const ShowItem& item = file_->items.at(i);
   item_ = i;

@@ -75,6 +75,11 @@ ShowFile ParseShowFile(std::string_view text, std::string_view fileName);
 // A show file as its text: one item per line, words quoted where needed.
 std::string ShowFileText(const ShowFile& file);
 
+// The built-in show as a show file: the 19 effects in order, each with these
+// words (null: the built-in ones), so that it plays as the show itself does.
+// Measured by playing the show once for each set of words (app/moments.h).
+std::shared_ptr<const ShowFile> BuiltInShow(const ShowPhrases* phrases = nullptr);
+
 // Where a show file stands as it plays, and what each tick does to it. The
 // host keeps its clock; the cursor replaces the press and the tick.
 class ShowCursor {
@@ -88,6 +93,9 @@ class ShowCursor {
   void Press(Show& s);
   // Item `i` from its start, now (a jump to it).
   void Jump(Show& s, std::size_t i);
+  // The show carried on from a snapshot of the show the file plays (the
+  // built-in show): the item is the one under way at its moment.
+  void Place(Show& s, const ShowSnapshot& snapshot);
 
   enum class Tick {
     kRan,       // the state's body ran, as in the built-in show

@@ -1,6 +1,6 @@
 // The order of what happens to a show played from a list of presses: its
 // ticks, the presses and its end. Every way of playing the show through
-// time asks it what comes next: the virtual clock (app/virtual_clock.h),
+// time walks it with WalkShow: the virtual clock (app/virtual_clock.h),
 // the snapshots of a moment (app/moments.h) and the exporter's real-time
 // host (export/live_show.h), so that they agree on every tie:
 //   - a tick due at the moment of a press runs first;
@@ -66,5 +66,33 @@ class ShowScript {
   Time endAt_{};
   bool withItsMoment_ = false;
 };
+
+// The one walk of a show through its script. The walker is the clock with
+// the show's program (app/show_program.h) and says:
+//   bool Done(const ShowScript<Time>&)    stop here (the show is over, or stopped)
+//   std::optional<Time> NextTick(ShowScript<Time>&)
+//                                         when the next tick that plays falls due
+//                                         (none: nothing plays); it may set the end
+//   bool Reach(const Next&)               waits for the cue's moment; false: woken
+//                                         early, ask again
+//   void Tick(Time at), void Press(Time at)
+// True when the walker said Done; false when the end came or nothing was
+// left to happen.
+template <typename Time, typename Walker>
+bool WalkShow(ShowScript<Time>& script, Walker& walker) {
+  for (;;) {
+    if (walker.Done(script)) return true;
+    const typename ShowScript<Time>::Next next = script.After(walker.NextTick(script));
+    if (next.cue == Cue::kNothing) return false;
+    if (!walker.Reach(next)) continue;
+    if (next.cue == Cue::kEnd) return false;
+    if (next.cue == Cue::kTick) {
+      walker.Tick(next.at);
+    } else {
+      script.Pressed();
+      walker.Press(next.at);
+    }
+  }
+}
 
 }  // namespace runline

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/sequencer.h"
 #include "app/show_script.h"
 
 namespace runline {
 
+VirtualClock::VirtualClock() {
+  program_.raised = [this](std::string_view message) { exceptions_.emplace_back(message); };
+}
+
 std::optional<std::int64_t> VirtualClock::NextTickAt() const {
-  if (!show_.TimerEnabled) return std::nullopt;
+  if (!show().TimerEnabled) return std::nullopt;
   return nextTick_;
 }
 
@@ -19,40 +22,18 @@ void VirtualClock::AdvanceTo(std::int64_t t) {
   now_ = t;
 }
 
-void VirtualClock::UseShowFile(std::shared_ptr<const ShowFile> file) {
-  if (file) {
-    cursor_.emplace(std::move(file));
-  } else {
-    cursor_.reset();
-  }
-}
-
-void VirtualClock::Press() {
-  if (cursor_) {
-    cursor_->Press(show_);
-  } else {
-    HandleClick(show_);
-  }
-}
-
 ShowCursor::Tick VirtualClock::RunTick() {
   if (!NextTickAt()) throw std::logic_error("the timer is off");
   now_ = nextTick_;
   // The period runs on unless the handler restarts it.
-  nextTick_ = now_ + show_.Interval;
-  if (cursor_) return cursor_->RunTick(show_);
-  HandleTimer(show_);
-  return ShowCursor::Tick::kRan;
+  nextTick_ = now_ + show().Interval;
+  return program_.Tick();
 }
-
-bool VirtualClock::Idle() const { return show_.Running != 1 || show_.Step == 0 || show_.Step > kLastState; }
-
-bool VirtualClock::Over() const { return cursor_ ? cursor_->Over() : show_.Step > kLastState; }
 
 void VirtualClock::SkipIdleTicksThrough(std::int64_t t) {
   if (!Idle()) throw std::logic_error("ticks that play cannot be skipped");
   if (!NextTickAt() || nextTick_ > t) return;
-  const std::int64_t period = show_.Interval == 0 ? 1 : show_.Interval;
+  const std::int64_t period = show().Interval == 0 ? 1 : show().Interval;
   const std::int64_t skipped = (t - nextTick_) / period + 1;
   now_ = nextTick_ + (skipped - 1) * period;
   nextTick_ += skipped * period;
@@ -64,74 +45,87 @@ void VirtualClock::ContinueTimer(std::uint32_t, std::uint32_t nextTickInMs) {
   nextTick_ = now_ + nextTickInMs;
 }
 
-void VirtualClock::SetLabelBackground(int label, SysColor color) {
-  labels_.at(static_cast<std::size_t>(label)).background = color;
-  const std::uint32_t bit = 1u << label;
-  highlighted_ = color == SysColor::clHighlight ? (highlighted_ | bit) : (highlighted_ & ~bit);
-}
+namespace {
 
-void VirtualClock::SetLabelTextColor(int label, SysColor color) {
-  labels_.at(static_cast<std::size_t>(label)).text = color;
-}
+// PlayShow's walker: the virtual clock, recording the ticks that play.
+class Recorder {
+ public:
+  Recorder(const PlayOptions& options, const std::function<void(const TickRecord&)>& onTick, VirtualClock& vc)
+      : options_(options), onTick_(onTick), vc_(vc) {
+    rec_.frame = &vc.show().Drawn;
+  }
 
-void VirtualClock::ShowException(std::string_view message) { exceptions_.emplace_back(message); }
+  bool Done(const ShowScript<std::int64_t>& script) const {
+    return !script.PressesLeft() && !options_.presses.empty() && vc_.Over();
+  }
+  std::optional<std::int64_t> NextTick(const ShowScript<std::int64_t>& script) {
+    if (const auto due = vc_.NextTickAt();
+        due && vc_.Idle() && script.PressesLeft() && *due <= script.NextPress())
+      vc_.SkipIdleTicksThrough(script.NextPress());  // a long wait after the end costs nothing
+    return vc_.NextTickAt();
+  }
+  bool Reach(const ShowScript<std::int64_t>::Next&) const { return true; }
+
+  void Tick(std::int64_t) {
+    const bool playing = !vc_.Idle();
+    std::uint16_t step = vc_.show().Step;
+    const ShowCursor::Tick ran = vc_.RunTick();
+    if (ran == ShowCursor::Tick::kNextItem) {
+      // The item begins as `--effect N` does: with the tick that lit its
+      // label, or for effect 1 with the press's picture.
+      const ShowItem& item = *vc_.program().Current();
+      step = item.run.startStep;
+      if (item.effect == 1) {
+        Picture();
+        return;
+      }
+    }
+    if (playing && ran != ShowCursor::Tick::kEnded) Record(step);
+  }
+
+  void Press(std::int64_t at) {
+    vc_.AdvanceTo(at);
+    vc_.Press();
+    Picture();
+    // A show file that starts with an effect other than 1 starts as
+    // `--effect N` does: with the tick that lit its label.
+    if (const ShowItem& first = *vc_.program().Current(); first.effect != 1) Record(first.run.startStep);
+  }
+
+ private:
+  void Picture() const {
+    if (options_.onPicture) options_.onPicture(vc_.Now(), vc_.show().Drawn);
+  }
+  void Record(std::uint16_t step) {
+    ++rec_.n;
+    rec_.t = vc_.Now();
+    rec_.step = step;
+    rec_.interval = vc_.show().Interval;
+    rec_.labels = vc_.HighlightedLabels();
+    onTick_(rec_);
+  }
+
+  const PlayOptions& options_;
+  const std::function<void(const TickRecord&)>& onTick_;
+  VirtualClock& vc_;
+  TickRecord rec_;
+};
+
+}  // namespace
 
 bool PlayShow(const PlayOptions& options, const std::function<void(const TickRecord&)>& onTick,
               VirtualClock* clock) {
   VirtualClock own;
   VirtualClock& vc = clock ? *clock : own;
-  Show& s = vc.show();
-  if (options.phrases) s.phrases = options.phrases;
+  if (options.phrases) vc.UsePhrases(*options.phrases);
   if (options.show) vc.UseShowFile(options.show);
   ShowScript<std::int64_t> script(options.presses);
   // A show still playing this long after the last press never ends.
   const std::int64_t limit =
       options.show ? std::max(options.limitMs, options.show->LengthMs() + 60'000) : options.limitMs;
   if (!options.presses.empty()) script.EndAt(options.presses.back() + limit, true);
-  TickRecord rec;
-  rec.frame = &s.Drawn;
-  auto record = [&](std::uint16_t step) {
-    ++rec.n;
-    rec.t = vc.Now();
-    rec.step = step;
-    rec.interval = s.Interval;
-    rec.labels = vc.HighlightedLabels();
-    onTick(rec);
-  };
-  for (;;) {
-    if (!script.PressesLeft() && !options.presses.empty() && vc.Over()) return true;
-    if (const auto due = vc.NextTickAt();
-        due && vc.Idle() && script.PressesLeft() && *due <= script.NextPress())
-      vc.SkipIdleTicksThrough(script.NextPress());  // a long wait after the end costs nothing
-    const auto next = script.After(vc.NextTickAt());
-    if (next.cue == Cue::kTick) {
-      const bool playing = !vc.Idle();
-      std::uint16_t step = s.Step;
-      const ShowCursor::Tick ran = vc.RunTick();
-      if (ran == ShowCursor::Tick::kNextItem) {
-        // The item begins as `--effect N` does: with the tick that lit its
-        // label, or for effect 1 with the press's picture.
-        const ShowItem& item = vc.cursor()->Current();
-        step = item.run.startStep;
-        if (item.effect == 1) {
-          if (options.onPicture) options.onPicture(vc.Now(), s.Drawn);
-          continue;
-        }
-      }
-      if (playing && ran != ShowCursor::Tick::kEnded) record(step);
-    } else if (next.cue == Cue::kPress) {
-      vc.AdvanceTo(next.at);
-      script.Pressed();
-      vc.Press();
-      if (options.onPicture) options.onPicture(vc.Now(), s.Drawn);
-      // A show file that starts with an effect other than 1 starts as
-      // `--effect N` does: with the tick that lit its label.
-      if (const ShowCursor* cursor = vc.cursor(); cursor && cursor->Current().effect != 1)
-        record(cursor->Current().run.startStep);
-    } else {
-      return false;  // the show did not end in time, or nothing is left to happen
-    }
-  }
+  Recorder recorder(options, onTick, vc);
+  return WalkShow(script, recorder);
 }
 
 }  // namespace runline

@@ -12,19 +12,23 @@
 #include <vector>
 
 #include "app/show_file.h"
+#include "app/show_program.h"
 #include "show/host.h"
 #include "show/show.h"
 
 namespace runline {
 
-class VirtualClock final : public Host {
+class VirtualClock final : private ShowTimer {
  public:
-  VirtualClock() = default;
+  VirtualClock();
   VirtualClock(const VirtualClock&) = delete;
   VirtualClock& operator=(const VirtualClock&) = delete;
 
-  Show& show() { return show_; }
-  const Show& show() const { return show_; }
+  // The show's program, which the clock runs.
+  ShowProgram& program() { return program_; }
+  const ShowProgram& program() const { return program_; }
+  Show& show() { return program_.show(); }
+  const Show& show() const { return program_.show(); }
   std::int64_t Now() const { return now_; }
   // When the next tick falls due; none while the timer is off.
   std::optional<std::int64_t> NextTickAt() const;
@@ -32,39 +36,35 @@ class VirtualClock final : public Host {
   // Moves the clock on to `t` (no tick may fall due before it).
   void AdvanceTo(std::int64_t t);
   // Plays this show file instead of the built-in show (null: the built-in one).
-  void UseShowFile(std::shared_ptr<const ShowFile> file);
-  // The show file's place as it plays; null for the built-in show.
-  const ShowCursor* cursor() const { return cursor_ ? &*cursor_ : nullptr; }
+  void UseShowFile(std::shared_ptr<const ShowFile> file) { program_.UseShowFile(std::move(file)); }
+  // The built-in show with these words.
+  void UsePhrases(const ShowPhrases& phrases) { program_.UsePhrases(phrases); }
 
   // A press of the start button now.
-  void Press();
+  void Press() { program_.Press(); }
+  // The built-in show carried on from a snapshot of it, now.
+  void PlayFrom(const ShowSnapshot& snapshot) { program_.PlayFrom(snapshot); }
   // Moves the clock to the next tick and handles it.
   ShowCursor::Tick RunTick();
   // True when a tick would do nothing (before the first press, after the end).
-  bool Idle() const;
-  // True once the show has ended (its last state, or a show file's last item).
-  bool Over() const;
+  bool Idle() const { return program_.Idle(); }
+  // True once the show has ended.
+  bool Over() const { return program_.Over(); }
   // Passes over the idle ticks due up to `t`, as if each had been handled.
   void SkipIdleTicksThrough(std::int64_t t);
 
-  const std::array<LabelLook, kLabelCount + 1>& labels() const { return labels_; }
+  const std::array<LabelLook, kLabelCount + 1>& labels() const { return program_.Labels(); }
   // Bit k set: label k is highlighted.
-  std::uint32_t HighlightedLabels() const { return highlighted_; }
+  std::uint32_t HighlightedLabels() const { return program_.HighlightedLabels(); }
   const std::vector<std::string>& exceptions() const { return exceptions_; }
 
+ private:
   void RestartTimer(std::uint32_t intervalMs) override;
   void ContinueTimer(std::uint32_t intervalMs, std::uint32_t nextTickInMs) override;
-  void SetLabelBackground(int label, SysColor color) override;
-  void SetLabelTextColor(int label, SysColor color) override;
-  void ShowException(std::string_view message) override;
 
- private:
-  Show show_{*this};
-  std::optional<ShowCursor> cursor_;
+  ShowProgram program_{*this};
   std::int64_t now_ = 0;
   std::int64_t nextTick_ = 0;
-  std::array<LabelLook, kLabelCount + 1> labels_ = InitialLabelLooks();
-  std::uint32_t highlighted_ = 0;
   std::vector<std::string> exceptions_;
 };
 

@@ -25,16 +25,68 @@ std::chrono::milliseconds Ms(std::int64_t ms) { return std::chrono::milliseconds
 
 }  // namespace
 
+namespace {
+
+// The walker in real time: the player's ticks and presses at their moments,
+// the standing picture repeated meanwhile, the end kFinalHold after the last
+// tick once the show is over.
+class LiveWalk {
+ public:
+  LiveWalk(Player& player, LiveOutput& output, const std::atomic<bool>& stop)
+      : player_(player), output_(output), stop_(stop) {
+    player.observer = [this](Clock::time_point due, Clock::time_point) { lastDue_ = due; };
+  }
+
+  void ShowPicture() {
+    if (player_.PictureCount() == sent_) return;
+    sent_ = player_.PictureCount();
+    output_.Send(player_.Picture());
+  }
+
+  bool Done(const ShowScript<Clock::time_point>&) const { return stop_; }
+
+  std::optional<Clock::time_point> NextTick(ShowScript<Clock::time_point>& script) const {
+    const bool over = player_.Over();
+    if (!script.End() && !script.PressesLeft() && over) script.EndAt(lastDue_ + kFinalHold);
+    // The show's idle ticks after its end change nothing and are left out;
+    // a tick whose deadline is at the end is the next effect's.
+    std::optional<Clock::time_point> tick = over ? std::nullopt : player_.NextWake();
+    if (tick && script.End() && player_.NextDeadline() >= *script.End()) tick.reset();
+    return tick;
+  }
+
+  // Meanwhile the picture that stands may be due again.
+  bool Reach(const ShowScript<Clock::time_point>::Next& next) {
+    if (const auto repeat = output_.RepeatDue(); repeat && *repeat < next.at) {
+      SleepUntil(*repeat);
+      if (Clock::now() >= *repeat) output_.Repeat();
+      return false;
+    }
+    SleepUntil(next.at);
+    return Clock::now() >= next.at;  // else woken by a signal
+  }
+
+  void Tick(Clock::time_point) {
+    if (player_.Fire(Clock::now())) ShowPicture();
+  }
+  void Press(Clock::time_point at) {
+    player_.Press(at);  // at its own moment: a late wake-up does not shift the show
+    ShowPicture();
+  }
+
+ private:
+  Player& player_;
+  LiveOutput& output_;
+  const std::atomic<bool>& stop_;
+  Clock::time_point lastDue_{};
+  std::uint64_t sent_ = 0;
+};
+
+}  // namespace
+
 void PlayLive(const LiveShowOptions& o, LiveOutput& output, const std::atomic<bool>& stop) {
   Player player;
-  Clock::time_point lastDue{};
-  player.observer = [&](Clock::time_point due, Clock::time_point) { lastDue = due; };
-  std::uint64_t sent = 0;
-  auto showPicture = [&] {
-    if (player.PictureCount() == sent) return;
-    sent = player.PictureCount();
-    output.Send(player.Picture());
-  };
+  LiveWalk walk(player, output, stop);
   Clock::time_point start = Clock::now();
   if (o.phrases) player.UsePhrases(*o.phrases, start);
   if (o.show) player.UseShowFile(o.show, start);
@@ -56,35 +108,8 @@ void PlayLive(const LiveShowOptions& o, LiveOutput& output, const std::atomic<bo
       player.Press(start);
       script.Pressed();
     }
-    showPicture();
-
-    while (!stop) {
-      const bool over = player.Over();
-      if (!script.End() && !script.PressesLeft() && over) script.EndAt(lastDue + kFinalHold);
-      // The show's idle ticks after its end change nothing and are left out;
-      // a tick whose deadline is at the end is the next effect's. Meanwhile
-      // the picture that stands may be due again.
-      std::optional<Clock::time_point> tick = over ? std::nullopt : player.NextWake();
-      if (tick && script.End() && player.NextDeadline() >= *script.End()) tick.reset();
-      const auto next = script.After(tick);
-      if (next.cue == Cue::kNothing) return;
-      if (const auto repeat = output.RepeatDue(); repeat && *repeat < next.at) {
-        SleepUntil(*repeat);
-        if (Clock::now() >= *repeat) output.Repeat();
-        continue;
-      }
-      SleepUntil(next.at);
-      if (Clock::now() < next.at) continue;  // woken by a signal
-      if (next.cue == Cue::kEnd) break;
-      if (next.cue == Cue::kTick) {
-        if (player.Fire(Clock::now())) showPicture();
-      } else {
-        player.Press(next.at);  // at its own moment: a late wake-up does not shift the show
-        script.Pressed();
-        showPicture();
-      }
-    }
-    if (stop || !o.loop) return;
+    walk.ShowPicture();
+    if (WalkShow(script, walk) || stop || !o.loop || !script.End()) return;
     start = *script.End();
   }
 }

@@ -147,13 +147,23 @@ void TForm1::PlayEffect(int effect) {
 }
 
 void TForm1::PlayFrom(const ShowSnapshot& snapshot) {
+  const bool withFile = player_.UsedShowFile() != nullptr;
   player_.PlayFrom(snapshot, SteadyClock::now());
-  Refresh();
+  // A snapshot is of the built-in show: a show file in use is left.
+  if (withFile) {
+    LeftShowFile();
+  } else {
+    Refresh();
+  }
 }
 
 void TForm1::UseWords(const ShowPhrases& phrases) {
   player_.UsePhrases(phrases, SteadyClock::now());
   // The words are the built-in show's: a show file in use is left.
+  LeftShowFile();
+}
+
+void TForm1::LeftShowFile() {
   if (!showPath_.isEmpty()) watcher_->removePath(showPath_);
   showPath_.clear();
   SetNote({}, false);

@@ -102,6 +102,8 @@ class TForm1 : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // The built-in show plays now: the show file's path, note and tips go.
+  void LeftShowFile();
   // After every input and every tick: the labels, the caption, the error,
   // the picture and the next wake-up as the player now has them.
   void Refresh();

@@ -312,9 +312,9 @@ TEST(ShowFilePlayer, PlaysAsTheVirtualClockAndJumpsFromItemToItem) {
   const ShowPhrases hello = PhrasesOfMessage("Привет");
   EXPECT_EQ(player.Tip(3), EffectTip(3, &hello));
 
-  // Back to the built-in show: the labels' own effects again.
+  // Back to the built-in show: the labels' own effects again, each its item.
   player.UseShowFile(nullptr, At(0));
-  EXPECT_EQ(player.CurrentItem(), -1);
+  EXPECT_EQ(player.CurrentItem(), 0);
   EXPECT_EQ(player.CurrentEffect(), 1);
   EXPECT_EQ(player.Tip(5), EffectTip(5));
 }
