@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "encode/bit_writer.h"
+#include "encode/huffman.h"
+
 namespace runline {
 
 namespace {
@@ -18,35 +22,6 @@ constexpr std::size_t kMaxMatch = 258;
 // nothing better in its pictures and only take time.
 constexpr int kMaxChain = 4096;
 constexpr int kHashBits = 15;
-
-// Bits go out least significant first; Huffman codes most significant
-// first, so they are reversed on the way in.
-class BitWriter {
- public:
-  explicit BitWriter(std::string& out) : out_(out) {}
-  void Bits(std::uint32_t value, int count) {
-    acc_ |= static_cast<std::uint64_t>(value) << used_;
-    used_ += count;
-    while (used_ >= 8) {
-      out_ += static_cast<char>(acc_ & 0xFF);
-      acc_ >>= 8;
-      used_ -= 8;
-    }
-  }
-  void Code(std::uint32_t code, int length) {
-    std::uint32_t reversed = 0;
-    for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
-    Bits(reversed, length);
-  }
-  void Flush() {
-    if (used_ > 0) Bits(0, 8 - used_);
-  }
-
- private:
-  std::string& out_;
-  std::uint64_t acc_ = 0;
-  int used_ = 0;
-};
 
 constexpr std::array<int, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -77,82 +52,18 @@ int DistanceCode(std::size_t distance) {
   return d;
 }
 
-// Code lengths of a Huffman code for these counts, none longer than
-// `maxBits`: should the tree grow too deep, the counts are halved (keeping
-// every used symbol) and it is built again. At least two symbols get a
-// code, so that every decoder takes it as complete.
-std::vector<int> CodeLengths(std::vector<std::uint32_t> counts, int maxBits) {
-  const std::size_t n = counts.size();
+// A Huffman code's lengths for deflate: at least two symbols get a code,
+// so that every decoder takes the code as complete.
+std::vector<std::uint8_t> DeflateLengths(std::vector<std::uint64_t> counts, int maxBits) {
   std::size_t used = 0;
-  for (const std::uint32_t c : counts) used += c > 0;
-  for (std::size_t i = 0; used < 2 && i < n; ++i) {
+  for (const std::uint64_t c : counts) used += c > 0;
+  for (std::size_t i = 0; used < 2 && i < counts.size(); ++i) {
     if (counts[i] == 0) {
       counts[i] = 1;
       ++used;
     }
   }
-  for (;;) {
-    // Nodes 0..n-1 are the symbols; parents follow. Ties go to the lower
-    // index, so that the code never depends on the sort's whims.
-    std::vector<std::uint64_t> weight;
-    std::vector<int> parent;
-    using Entry = std::pair<std::uint64_t, int>;
-    std::vector<Entry> heap;
-    for (std::size_t i = 0; i < n; ++i) {
-      weight.push_back(counts[i]);
-      parent.push_back(-1);
-      if (counts[i] > 0) heap.emplace_back(counts[i], static_cast<int>(i));
-    }
-    const auto greater = [](const Entry& a, const Entry& b) { return a > b; };
-    std::make_heap(heap.begin(), heap.end(), greater);
-    while (heap.size() > 1) {
-      std::pop_heap(heap.begin(), heap.end(), greater);
-      const Entry a = heap.back();
-      heap.pop_back();
-      std::pop_heap(heap.begin(), heap.end(), greater);
-      const Entry b = heap.back();
-      heap.pop_back();
-      const int node = static_cast<int>(weight.size());
-      weight.push_back(a.first + b.first);
-      parent.push_back(-1);
-      parent[a.second] = node;
-      parent[b.second] = node;
-      heap.emplace_back(a.first + b.first, node);
-      std::push_heap(heap.begin(), heap.end(), greater);
-    }
-    std::vector<int> lengths(n, 0);
-    int longest = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (counts[i] == 0) continue;
-      int depth = 0;
-      for (int p = parent[i]; p >= 0; p = parent[p]) ++depth;
-      lengths[i] = depth;
-      longest = std::max(longest, depth);
-    }
-    if (longest <= maxBits) return lengths;
-    for (std::uint32_t& c : counts) {
-      if (c > 0) c = (c + 1) / 2;
-    }
-  }
-}
-
-// The canonical codes of these lengths (RFC 1951, 3.2.2).
-std::vector<std::uint32_t> CanonicalCodes(const std::vector<int>& lengths) {
-  std::array<std::uint32_t, 16> perLength{};
-  for (const int l : lengths) {
-    if (l > 0) ++perLength[l];
-  }
-  std::array<std::uint32_t, 16> next{};
-  std::uint32_t code = 0;
-  for (int bits = 1; bits < 16; ++bits) {
-    code = (code + perLength[bits - 1]) << 1;
-    next[bits] = code;
-  }
-  std::vector<std::uint32_t> codes(lengths.size(), 0);
-  for (std::size_t i = 0; i < lengths.size(); ++i) {
-    if (lengths[i] > 0) codes[i] = next[lengths[i]]++;
-  }
-  return codes;
+  return HuffmanLengths(counts, maxBits);
 }
 
 // The code lengths of both alphabets, run-length coded with 16 (repeat the
@@ -162,7 +73,7 @@ struct LengthRun {
   int extra;
 };
 
-std::vector<LengthRun> RunsOf(const std::vector<int>& lengths) {
+std::vector<LengthRun> RunsOf(const std::vector<std::uint8_t>& lengths) {
   std::vector<LengthRun> runs;
   for (std::size_t i = 0; i < lengths.size();) {
     const int l = lengths[i];
@@ -255,11 +166,9 @@ std::uint32_t Adler32(std::string_view data) {
   return b << 16 | a;
 }
 
-}  // namespace
-
-std::string ZlibStream(std::string_view data) {
-  // The symbols first, found by lazy matching: a match is taken only when
-  // the next position does not start a longer one.
+// The block's symbols, found by lazy matching: a match is taken only when
+// the next position does not start a longer one.
+std::vector<Symbol> LazySymbols(std::string_view data) {
   std::vector<Symbol> symbols;
   Matcher matcher(data);
   // A lookahead that loses is the next position's match: the chains are
@@ -282,59 +191,80 @@ std::string ZlibStream(std::string_view data) {
     pos += here.length;
   }
   symbols.push_back({256, 0, 0});
+  return symbols;
+}
 
-  // Then one block with codes made for them.
-  std::vector<std::uint32_t> literalCounts(286, 0), distanceCounts(30, 0);
-  for (const Symbol& s : symbols) {
-    ++literalCounts[s.code];
-    if (s.distance > 0) ++distanceCounts[DistanceCode(s.distance)];
-  }
-  std::vector<int> literalLengths = CodeLengths(literalCounts, 15);
-  std::vector<int> distanceLengths = CodeLengths(distanceCounts, 15);
-  while (literalLengths.size() > 257 && literalLengths.back() == 0) literalLengths.pop_back();
-  while (distanceLengths.size() > 1 && distanceLengths.back() == 0) distanceLengths.pop_back();
-  std::vector<int> all = literalLengths;
-  all.insert(all.end(), distanceLengths.begin(), distanceLengths.end());
+using DeflateBits = BitWriter<BitOrder::kLowFirst>;
+
+// A code as lengths and the canonical codes made from them.
+struct Alphabet {
+  std::vector<std::uint8_t> lengths;
+  std::vector<std::uint32_t> codes;
+
+  explicit Alphabet(std::vector<std::uint8_t> l) : lengths(std::move(l)), codes(CanonicalCodes(lengths)) {}
+  void Put(DeflateBits& bits, std::size_t symbol) const { bits.Code(codes[symbol], lengths[symbol]); }
+};
+
+// The block's header after its type: the sizes of both alphabets, then
+// their code lengths, run-length coded with a code of their own.
+void PutCodeLengths(DeflateBits& bits, const Alphabet& literals, const Alphabet& distances) {
+  std::vector<std::uint8_t> all = literals.lengths;
+  all.insert(all.end(), distances.lengths.begin(), distances.lengths.end());
   const std::vector<LengthRun> runs = RunsOf(all);
-  std::vector<std::uint32_t> runCounts(19, 0);
-  for (const LengthRun& r : runs) ++runCounts[r.symbol];
-  const std::vector<int> runLengths = CodeLengths(runCounts, 7);
+  std::vector<std::uint64_t> runCounts(19, 0);
+  for (const LengthRun& r : runs) ++runCounts[static_cast<std::size_t>(r.symbol)];
+  const Alphabet runCode(DeflateLengths(runCounts, 7));
   // The order in which the code length code's lengths are sent.
   constexpr std::array<int, 19> kOrder{16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
   std::size_t sentLengths = 19;
-  while (sentLengths > 4 && runLengths[kOrder[sentLengths - 1]] == 0) --sentLengths;
+  while (sentLengths > 4 && runCode.lengths[kOrder[sentLengths - 1]] == 0) --sentLengths;
+  bits.Put(static_cast<std::uint32_t>(literals.lengths.size() - 257), 5);
+  bits.Put(static_cast<std::uint32_t>(distances.lengths.size() - 1), 5);
+  bits.Put(static_cast<std::uint32_t>(sentLengths - 4), 4);
+  for (std::size_t i = 0; i < sentLengths; ++i) bits.Put(runCode.lengths[kOrder[i]], 3);
+  constexpr std::array<int, 19> kRunExtra{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
+  for (const LengthRun& r : runs) {
+    runCode.Put(bits, static_cast<std::size_t>(r.symbol));
+    bits.Put(static_cast<std::uint32_t>(r.extra), kRunExtra[r.symbol]);
+  }
+}
 
+// One last block with dynamic codes made for its symbols.
+void PutBlock(DeflateBits& bits, const std::vector<Symbol>& symbols) {
+  std::vector<std::uint64_t> literalCounts(286, 0), distanceCounts(30, 0);
+  for (const Symbol& s : symbols) {
+    ++literalCounts[s.code];
+    if (s.distance > 0) ++distanceCounts[static_cast<std::size_t>(DistanceCode(s.distance))];
+  }
+  std::vector<std::uint8_t> literalLengths = DeflateLengths(literalCounts, 15);
+  std::vector<std::uint8_t> distanceLengths = DeflateLengths(distanceCounts, 15);
+  while (literalLengths.size() > 257 && literalLengths.back() == 0) literalLengths.pop_back();
+  while (distanceLengths.size() > 1 && distanceLengths.back() == 0) distanceLengths.pop_back();
+  const Alphabet literals(std::move(literalLengths)), distances(std::move(distanceLengths));
+  bits.Put(1, 1);  // the last block
+  bits.Put(2, 2);  // dynamic Huffman codes
+  PutCodeLengths(bits, literals, distances);
+  for (const Symbol& s : symbols) {
+    literals.Put(bits, s.code);
+    if (s.distance == 0) continue;
+    const int l = s.code - 257;
+    bits.Put(static_cast<std::uint32_t>(s.length - kLengthBase[l]), kLengthExtra[l]);
+    const int d = DistanceCode(s.distance);
+    distances.Put(bits, static_cast<std::size_t>(d));
+    bits.Put(static_cast<std::uint32_t>(s.distance - kDistanceBase[d]), kDistanceExtra[d]);
+  }
+}
+
+}  // namespace
+
+std::string ZlibStream(std::string_view data) {
   std::string out;
   out += '\x78';  // deflate, a 32 KB window
   out += '\xDA';  // no dictionary, the best compression; a multiple of 31
-  BitWriter bits(out);
-  bits.Bits(1, 1);  // the last block
-  bits.Bits(2, 2);  // dynamic Huffman codes
-  bits.Bits(static_cast<std::uint32_t>(literalLengths.size() - 257), 5);
-  bits.Bits(static_cast<std::uint32_t>(distanceLengths.size() - 1), 5);
-  bits.Bits(static_cast<std::uint32_t>(sentLengths - 4), 4);
-  for (std::size_t i = 0; i < sentLengths; ++i)
-    bits.Bits(static_cast<std::uint32_t>(runLengths[kOrder[i]]), 3);
-  const std::vector<std::uint32_t> runCodes = CanonicalCodes(runLengths);
-  constexpr std::array<int, 19> kRunExtra{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
-  for (const LengthRun& r : runs) {
-    bits.Code(runCodes[r.symbol], runLengths[r.symbol]);
-    bits.Bits(static_cast<std::uint32_t>(r.extra), kRunExtra[r.symbol]);
-  }
-  const std::vector<std::uint32_t> literalCodes = CanonicalCodes(literalLengths);
-  const std::vector<std::uint32_t> distanceCodes = CanonicalCodes(distanceLengths);
-  for (const Symbol& s : symbols) {
-    bits.Code(literalCodes[s.code], literalLengths[s.code]);
-    if (s.distance == 0) continue;
-    const int l = s.code - 257;
-    bits.Bits(static_cast<std::uint32_t>(s.length - kLengthBase[l]), kLengthExtra[l]);
-    const int d = DistanceCode(s.distance);
-    bits.Code(distanceCodes[d], distanceLengths[d]);
-    bits.Bits(static_cast<std::uint32_t>(s.distance - kDistanceBase[d]), kDistanceExtra[d]);
-  }
+  DeflateBits bits(out);
+  PutBlock(bits, LazySymbols(data));
   bits.Flush();
-  const std::uint32_t adler = Adler32(data);
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
+  AppendBig32(out, Adler32(data));
   return out;
 }
 

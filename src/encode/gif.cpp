@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "encode/bit_writer.h"
 #include "encode/sign_pixels.h"
 #include "matrix/matrix.h"
 #include "runline_player.h"
@@ -28,11 +30,6 @@ constexpr std::uint8_t kAsBefore = 2;
 // to little, while short ones would break the sign's patterns that the
 // compressor has learnt.
 constexpr std::size_t kLongRun = 32;
-
-void PutLittleEndian16(std::string& out, int v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
 
 // A frame's pixels as the compressor reads them, row after row: each row of
 // the box at scale 1 enlarged once, and read `scale` times.
@@ -90,7 +87,8 @@ class Lzw {
   static constexpr int kMinCodeSize = 2;  // GIF's least; holds the three indices
   static constexpr int kClear = 1 << kMinCodeSize;
   static constexpr int kEnd = kClear + 1;
-  static constexpr int kCodes = 4096;  // 12 bits
+  static constexpr int kCodes = 4096;             // 12 bits
+  static constexpr std::size_t kBlockSize = 255;  // GIF's longest sub-block
 
   // Appends the pixels compressed, as GIF image data (the code size, the
   // sub-blocks and the empty block that ends them), to `out`. Gives up,
@@ -125,10 +123,8 @@ class Lzw {
       at = end;
     }
     Emit(kEnd);
-    if (bitCount_ > 0) Byte(static_cast<std::uint8_t>(bits_));
-    bits_ = 0;
-    bitCount_ = 0;
-    FlushBlock();
+    bits_.Flush();
+    FlushBlocks(true);
     out += '\0';
     return out.size() - start <= limit;
   }
@@ -145,9 +141,8 @@ class Lzw {
     for (std::uint8_t c = 0; c < kClear; ++c) first_[c] = c;
     next_ = kEnd + 1;
     width_ = kMinCodeSize + 1;
-    bits_ = 0;
-    bitCount_ = 0;
-    blockSize_ = 0;
+    block_.clear();
+    bits_ = BitWriter<BitOrder::kLowFirst>(block_);
   }
 
   void Define(std::size_t prefix, std::uint8_t value) {
@@ -170,28 +165,24 @@ class Lzw {
   }
 
   void Emit(int code) {
-    bits_ |= static_cast<std::uint32_t>(code) << bitCount_;
-    bitCount_ += width_;
-    while (bitCount_ >= 8) {
-      Byte(static_cast<std::uint8_t>(bits_ & 0xFF));
-      bits_ >>= 8;
-      bitCount_ -= 8;
-    }
+    bits_.Put(static_cast<std::uint32_t>(code), width_);
+    FlushBlocks(false);
     // As the decoder: once the next code to define needs a wider code, the
     // codes that follow are that wide.
     if (next_ >= (1 << width_) && width_ < 12) ++width_;
   }
 
-  void Byte(std::uint8_t b) {
-    block_[blockSize_++] = b;
-    if (blockSize_ == block_.size()) FlushBlock();
-  }
-
-  void FlushBlock() {
-    if (blockSize_ == 0) return;
-    *out_ += static_cast<char>(blockSize_);
-    out_->append(reinterpret_cast<const char*>(block_.data()), blockSize_);
-    blockSize_ = 0;
+  // The codes' bytes as GIF's sub-blocks of 255 bytes, each after its
+  // size; with `all`, a last shorter one too.
+  void FlushBlocks(bool all) {
+    std::size_t at = 0;
+    while (block_.size() - at >= kBlockSize || (all && at < block_.size())) {
+      const std::size_t size = std::min(kBlockSize, block_.size() - at);
+      *out_ += static_cast<char>(size);
+      out_->append(block_, at, size);
+      at += size;
+    }
+    block_.erase(0, at);
   }
 
   // The dictionary as a tree: each code's strings one value longer, and
@@ -200,10 +191,8 @@ class Lzw {
   std::array<std::uint8_t, kCodes> first_{};
   int next_ = kCodes;
   int width_ = kMinCodeSize + 1;
-  std::uint32_t bits_ = 0;
-  int bitCount_ = 0;
-  std::array<std::uint8_t, 255> block_{};
-  std::size_t blockSize_ = 0;
+  std::string block_;  // the codes' bytes not yet in a sub-block
+  BitWriter<BitOrder::kLowFirst> bits_{block_};
   std::string* out_ = nullptr;
 };
 
@@ -219,8 +208,8 @@ class Lzw {
 struct GifWriter::Encoder {
   Encoder(ByteSink& out, int scale) : out(out), scale(static_cast<std::size_t>(scale)) {
     std::string head = "GIF89a";
-    PutLittleEndian16(head, kImageWidth * scale);
-    PutLittleEndian16(head, kImageHeight * scale);
+    AppendLittle16(head, kImageWidth * scale);
+    AppendLittle16(head, kImageHeight * scale);
     head += static_cast<char>(0xF1);  // a global colour table of 4 entries, 8 bits a primary
     head += '\0';                     // background: black
     head += '\0';                     // square pixels
@@ -301,14 +290,14 @@ struct GifWriter::Encoder {
     const auto bw = static_cast<std::size_t>(box.x2 - box.x1), bh = static_cast<std::size_t>(box.y2 - box.y1);
     std::string head = "\x21\xf9\x04";
     head += static_cast<char>(canvas ? 0x05 : 0x04);  // kept under the next frame; kAsBefore transparent
-    PutLittleEndian16(head, delayCs);
+    AppendLittle16(head, delayCs);
     head += static_cast<char>(kAsBefore);
     head += '\0';
     head += ',';
-    PutLittleEndian16(head, box.x1 * static_cast<int>(scale));
-    PutLittleEndian16(head, box.y1 * static_cast<int>(scale));
-    PutLittleEndian16(head, static_cast<int>(bw * scale));
-    PutLittleEndian16(head, static_cast<int>(bh * scale));
+    AppendLittle16(head, box.x1 * static_cast<int>(scale));
+    AppendLittle16(head, box.y1 * static_cast<int>(scale));
+    AppendLittle16(head, static_cast<int>(bw * scale));
+    AppendLittle16(head, static_cast<int>(bh * scale));
     head += '\0';  // no local colour table, not interlaced
 
     // The box at scale 1, row after row: each pixel's colour, and whether

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "encode/firmware_frames.h"
 #include "encode/packed_internal.h"
 
@@ -18,15 +19,59 @@ namespace runline {
 
 namespace {
 
-void PutLittleEndian(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+using packed::FrameOpsWriter, packed::Op, packed::RepeatWriter, packed::V1Costs, packed::V2Costs,
+    packed::V2Result;
+
+// A version's tables and body, and the deepest nesting of its repeats.
+struct Body {
+  std::string tables, body;
+  int depth = 0;
+};
+
+// The frames' operations for a pricing of them, and the repeats over them;
+// returns their depth.
+template <class Pricing>
+int Parse(const FrameSource& frames, const std::vector<std::uint16_t>& table, const Pricing& costs,
+          RepeatWriter& repeats) {
+  FrameOpsWriter<Pricing> ops(table, costs, [&](const Op& op) { repeats.Add(op); });
+  frames.play([&](const Frame& frame, std::uint16_t ms) { ops.Add(frame, ms); });
+  return repeats.Finish();
+}
+
+Body V1(const FrameSource& frames, const std::vector<std::uint16_t>& table) {
+  const V1Costs costs;
+  RepeatWriter repeats(costs);
+  Body b;
+  b.depth = Parse(frames, table, costs, repeats);
+  b.body = packed::V1Body(repeats);
+  return b;
+}
+
+// Each pass prices the operations with the codes of the one before, and
+// the smallest result is kept.
+Body V2(const FrameSource& frames, const std::vector<std::uint16_t>& table) {
+  V2Costs costs;
+  std::optional<Body> best;
+  for (int pass = 0; pass < packed::kPasses; ++pass) {
+    RepeatWriter repeats(costs);
+    const int depth = Parse(frames, table, costs, repeats);
+    std::optional<V2Result> r = packed::V2Body(repeats);
+    if (!r) {
+      costs.Nearer();
+      continue;
+    }
+    if (!best || r->tables.size() + r->body.size() < best->tables.size() + best->body.size()) {
+      best = Body{std::move(r->tables), std::move(r->body), depth};
+    }
+    costs = V2Costs(r->lengths);
+  }
+  if (!best) throw std::logic_error("packed show: every pass's repeats reached too far back");
+  return std::move(*best);
 }
 
 }  // namespace
 
 std::string EncodePacked(const FrameSource& frames, int version) {
-  using packed::FrameOpsWriter, packed::Op, packed::RepeatWriter, packed::V1Costs, packed::V2Costs,
-      packed::V2Result;
   if (version != 1 && version != 2)
     throw std::invalid_argument("packed show: no version " + std::to_string(version));
   std::map<std::uint16_t, std::size_t> uses;
@@ -38,56 +83,21 @@ std::string EncodePacked(const FrameSource& frames, int version) {
     totalMs += ms;
   });
   const std::vector<std::uint16_t> table = packed::DurationTable(uses);
-  // The operations and repeats for a pricing of them, and their depth.
-  auto parse = [&](const auto& costs, RepeatWriter& repeats) {
-    FrameOpsWriter ops(table, costs, [&](const Op& op) { repeats.Add(op); });
-    frames.play([&](const Frame& frame, std::uint16_t ms) { ops.Add(frame, ms); });
-    return repeats.Finish();
-  };
-  std::string tables, body;
-  int depth = 0;
-  if (version == 1) {
-    const V1Costs costs;
-    RepeatWriter repeats(costs);
-    depth = parse(costs, repeats);
-    body = packed::V1Body(repeats);
-  } else {
-    // Each pass prices the operations with the codes of the one before, and
-    // the smallest result is kept.
-    V2Costs costs;
-    bool written = false;
-    for (int pass = 0; pass < packed::kPasses; ++pass) {
-      RepeatWriter repeats(costs);
-      const int d = parse(costs, repeats);
-      std::optional<V2Result> r = packed::V2Body(repeats);
-      if (!r) {
-        costs.Nearer();
-        continue;
-      }
-      if (!written || r->tables.size() + r->body.size() < tables.size() + body.size()) {
-        tables = std::move(r->tables);
-        body = std::move(r->body);
-        depth = d;
-        written = true;
-      }
-      costs = V2Costs(r->lengths);
-    }
-    if (!written) throw std::logic_error("packed show: every pass's repeats reached too far back");
-  }
-  if (body.size() > 0xFFFF'FFFFu || count > 0xFFFF'FFFFu) {
+  const Body b = version == 1 ? V1(frames, table) : V2(frames, table);
+  if (b.body.size() > 0xFFFF'FFFFu || count > 0xFFFF'FFFFu) {
     throw std::runtime_error("--format packed: the show does not fit 32-bit sizes");
   }
   std::string out = "RLPK";
   out += static_cast<char>(version);
   out += static_cast<char>(kVisibleColumns);
-  out += static_cast<char>(depth);
+  out += static_cast<char>(b.depth);
   out += static_cast<char>(table.size());
-  PutLittleEndian(out, count, 4);
-  PutLittleEndian(out, static_cast<std::uint64_t>(totalMs), 4);
-  PutLittleEndian(out, body.size(), 4);
-  for (std::uint16_t ms : table) PutLittleEndian(out, ms, 2);
-  out += tables;
-  out += body;
+  AppendLittle32(out, static_cast<std::uint32_t>(count));
+  AppendLittle32(out, static_cast<std::uint32_t>(totalMs));
+  AppendLittle32(out, static_cast<std::uint32_t>(b.body.size()));
+  for (std::uint16_t ms : table) AppendLittle16(out, ms);
+  out += b.tables;
+  out += b.body;
   packed::CheckPlayback(out, frames);
   return out;
 }

@@ -72,19 +72,42 @@ std::uint8_t Moved(std::uint8_t v, int rows) {
   return static_cast<std::uint8_t>(rows > 0 ? (v << rows) & 0x7F : v >> -rows);
 }
 
+// The operation a frame's shortest path takes at a column.
+struct Choice {
+  Kind kind = Kind::kSkip;
+  std::size_t count = 0;
+  int arg = 0;
+};
+using Choices = std::array<Choice, kVisibleColumns + 1>;
+
+// The operations the path takes from column 0 to `unchanged`, where the
+// columns that need none begin.
+std::vector<Op> OpsOf(const Choices& choice, const Frame& next, std::size_t unchanged) {
+  std::vector<Op> ops;
+  for (std::size_t j = 0; j < unchanged;) {
+    const Choice& c = choice[j];
+    Op op;
+    op.kind = c.kind;
+    op.count = static_cast<std::uint32_t>(c.count);
+    op.arg = c.arg;
+    if (c.kind == Kind::kLiteral)
+      op.values.assign(next.begin() + static_cast<std::ptrdiff_t>(j),
+                       next.begin() + static_cast<std::ptrdiff_t>(j + c.count));
+    if (c.kind == Kind::kFill) op.values.assign(1, static_cast<char>(next[j]));
+    ops.push_back(std::move(op));
+    j += c.count;
+  }
+  return ops;
+}
+
 // The cheapest column operations turning `prev` into `next`, left to right
 // (a shortest path over the columns).
 template <class Pricing>
 std::vector<Op> FrameOps(const Frame& prev, const Frame& next, const Pricing& costs) {
   constexpr std::size_t W = kVisibleColumns;
   constexpr std::size_t kInf = std::numeric_limits<std::size_t>::max() / 2;
-  struct Choice {
-    Kind kind = Kind::kSkip;
-    std::size_t count = 0;
-    int arg = 0;
-  };
   std::array<std::size_t, W + 1> cost{};
-  std::array<Choice, W + 1> choice{};
+  Choices choice{};
   // The columns that equal `prev` from here to the end need no operation.
   std::size_t unchanged = W;
   while (unchanged > 0 && prev[unchanged - 1] == next[unchanged - 1]) --unchanged;
@@ -129,21 +152,7 @@ std::vector<Op> FrameOps(const Frame& prev, const Frame& next, const Pricing& co
     cost[j] = best;
     choice[j] = pick;
   }
-  std::vector<Op> ops;
-  for (std::size_t j = 0; j < unchanged;) {
-    const Choice& c = choice[j];
-    Op op;
-    op.kind = c.kind;
-    op.count = static_cast<std::uint32_t>(c.count);
-    op.arg = c.arg;
-    if (c.kind == Kind::kLiteral)
-      op.values.assign(next.begin() + static_cast<std::ptrdiff_t>(j),
-                       next.begin() + static_cast<std::ptrdiff_t>(j + c.count));
-    if (c.kind == Kind::kFill) op.values.assign(1, static_cast<char>(next[j]));
-    ops.push_back(std::move(op));
-    j += c.count;
-  }
-  return ops;
+  return OpsOf(choice, next, unchanged);
 }
 
 }  // namespace

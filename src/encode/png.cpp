@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "encode/deflate.h"
 #include "encode/sign_pixels.h"
 #include "matrix/matrix.h"
@@ -12,15 +13,11 @@ namespace runline {
 
 namespace {
 
-void PutBigEndian(std::string& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
-}
-
 void PutChunk(std::string& out, const char* type, const std::string& data) {
-  PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  AppendBig32(out, static_cast<std::uint32_t>(data.size()));
   const std::string body = std::string(type, 4) + data;
   out += body;
-  PutBigEndian(out, Crc32(body));
+  AppendBig32(out, Crc32(body));
 }
 
 }  // namespace
@@ -40,8 +37,8 @@ std::string EncodePng(const Frame& frame, int scale) {
   const std::string packed = ZlibStream(raw);
 
   std::string header;
-  PutBigEndian(header, w);
-  PutBigEndian(header, h);
+  AppendBig32(header, w);
+  AppendBig32(header, h);
   header += std::string("\x08\x03\x00\x00\x00", 5);  // 8-bit palette indices, no interlace
   std::string palette;
   for (const Color& c : kSignPalette) {

@@ -5,24 +5,16 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/byte_order.h"
+
 namespace runline::live {
 
 namespace {
 
-void Put16(std::uint8_t* p, std::size_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
-}
-
-void Put32(std::uint8_t* p, std::size_t v) {
-  Put16(p, v >> 16);
-  Put16(p + 2, v & 0xFFFF);
-}
-
 // A PDU's first two bytes: the flags 0x7 and the length from there to the
 // packet's end.
 void PutFlagsAndLength(std::uint8_t* packet, std::size_t at, std::size_t packetSize) {
-  Put16(packet + at, 0x7000 | (packetSize - at));
+  PutBig16(packet + at, 0x7000 | (packetSize - at));
 }
 
 constexpr std::uint8_t kAcnPacketIdentifier[12] = {'A', 'S', 'C', '-', 'E', '1', '.', '1', '7', 0, 0, 0};
@@ -44,8 +36,8 @@ void DdpPacketizer::Packets(std::span<const std::uint8_t> rgb, const DatagramSin
     packet_[1] = sequence_;
     packet_[2] = type_;
     packet_[3] = id_;
-    Put32(&packet_[4], offset);
-    Put16(&packet_[8], length);
+    PutBig32(&packet_[4], offset);
+    PutBig16(&packet_[8], length);
     std::memcpy(&packet_[kHeaderSize], rgb.data() + offset, length);
     send(0, Datagram(packet_.data(), kHeaderSize + length));
     offset += length;
@@ -65,23 +57,23 @@ E131Packetizer::E131Packetizer(const Cid& cid, std::string_view sourceName, int 
   // What every packet of this source shares; the sizes, the sequence
   // number, the options, the universe and the data are set per packet.
   std::uint8_t* p = packet_.data();
-  Put16(p + 0, 0x0010);  // preamble size
-  Put16(p + 2, 0x0000);  // post-amble size
+  PutBig16(p + 0, 0x0010);  // preamble size
+  PutBig16(p + 2, 0x0000);  // post-amble size
   std::memcpy(p + 4, kAcnPacketIdentifier, sizeof kAcnPacketIdentifier);
-  Put32(p + 18, kVectorRootE131Data);
+  PutBig32(p + 18, kVectorRootE131Data);
   std::memcpy(p + 22, cid.data(), cid.size());
-  Put32(p + 40, kVectorE131DataPacket);
+  PutBig32(p + 40, kVectorE131DataPacket);
   // The name is UTF-8, cut at a character boundary, and ends in a NUL.
   std::size_t n = std::min(sourceName.size(), kSourceNameSize - 1);
   while (n > 0 && n < sourceName.size() && (static_cast<unsigned char>(sourceName[n]) & 0xC0) == 0x80) --n;
   std::memcpy(p + 44, sourceName.data(), n);
   p[108] = kPriority;
-  Put16(p + 109, 0);  // no synchronisation universe
+  PutBig16(p + 109, 0);  // no synchronisation universe
   p[117] = kVectorDmpSetProperty;
   p[118] = kAddressAndDataType;
-  Put16(p + 119, 0);  // first property address
-  Put16(p + 121, 1);  // address increment
-  p[125] = 0;         // START code: dimmer data
+  PutBig16(p + 119, 0);  // first property address
+  PutBig16(p + 121, 1);  // address increment
+  p[125] = 0;            // START code: dimmer data
 }
 
 void E131Packetizer::Packets(std::span<const std::uint8_t> rgb, bool terminated, const DatagramSink& send) {
@@ -96,8 +88,8 @@ void E131Packetizer::Packets(std::span<const std::uint8_t> rgb, bool terminated,
     PutFlagsAndLength(p, 115, size);  // DMP layer
     p[111] = sequence_[u]++;
     p[112] = terminated ? kStreamTerminated : 0;
-    Put16(p + 113, static_cast<std::size_t>(firstUniverse_) + u);
-    Put16(p + 123, count + 1);  // the START code and the channels
+    PutBig16(p + 113, static_cast<std::size_t>(firstUniverse_) + u);
+    PutBig16(p + 123, count + 1);  // the START code and the channels
     std::memset(p + kHeaderSize, 0, slice.firstChannel - 1);
     std::memcpy(p + kHeaderSize + slice.firstChannel - 1, rgb.data() + slice.from, slice.count);
     send(u, Datagram(p, size));
@@ -111,9 +103,8 @@ ArtNetPacketizer::ArtNetPacketizer(int firstPortAddress, std::vector<UniverseSli
       sequence_(universes_.size(), 0) {
   std::uint8_t* p = packet_.data();
   std::memcpy(p, "Art-Net", 8);  // and its NUL
-  p[8] = kOpDmx & 0xFF;          // OpCode, low byte first
-  p[9] = kOpDmx >> 8;
-  p[10] = 0;  // protocol version, high byte first
+  PutLittle16(p + 8, kOpDmx);    // OpCode, low byte first
+  p[10] = 0;                     // protocol version, high byte first
   p[11] = kVersion;
   p[13] = 0;  // physical
 }
@@ -129,7 +120,7 @@ void ArtNetPacketizer::Packets(std::span<const std::uint8_t> bytes, const Datagr
     const std::size_t address = static_cast<std::size_t>(first_) + u;
     p[14] = static_cast<std::uint8_t>(address & 0xFF);  // SubUni: sub-net and universe
     p[15] = static_cast<std::uint8_t>(address >> 8);    // Net
-    Put16(p + 16, length);
+    PutBig16(p + 16, length);
     std::memset(p + kHeaderSize, 0, length);
     std::memcpy(p + kHeaderSize + slice.firstChannel - 1, bytes.data() + slice.from, slice.count);
     send(u, Datagram(p, kHeaderSize + length));
@@ -137,8 +128,7 @@ void ArtNetPacketizer::Packets(std::span<const std::uint8_t> bytes, const Datagr
   if (!sync_) return;
   std::array<std::uint8_t, kSyncSize> syncPacket{};
   std::memcpy(syncPacket.data(), "Art-Net", 8);
-  syncPacket[8] = kOpSync & 0xFF;
-  syncPacket[9] = kOpSync >> 8;
+  PutLittle16(&syncPacket[8], kOpSync);
   syncPacket[11] = kVersion;
   send(0, Datagram(syncPacket.data(), syncPacket.size()));
 }

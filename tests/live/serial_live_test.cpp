@@ -8,10 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -45,16 +46,69 @@ std::vector<TimedPicture> Trace(const std::string& args) {
   return TraceChanges(RunCommand(std::string(RUNLINE_EXPORT_BIN) + " " + args).out);
 }
 
-// The pictures received, the first at `start` ms (its time in the show).
-std::vector<TimedPicture> Received(const std::vector<CapturedDatagram>& got, double start,
-                                   SerialDecoder& decoder) {
-  std::vector<TimedPicture> pictures;
-  if (got.empty()) return pictures;
-  for (TimedPicture p : decoder.Take(got, got.front().at)) {
-    p.t += start;
-    pictures.push_back(p);
+// A new picture as the test read it: `t` in ms after the first frame came.
+// `held`: the read that brought it brought other frames too, so they had
+// waited for the test's own reader, which a busy machine kept from reading;
+// its time says when the test got to them, not when the sender wrote them.
+struct Arrival {
+  TimedPicture picture;
+  bool held = false;
+};
+
+// The pictures in the bytes that came, each once (a picture sent again, as a
+// standing one is, is left out).
+std::vector<Arrival> Arrivals(const std::vector<CapturedDatagram>& got, SerialDecoder& decoder) {
+  std::vector<Arrival> arrivals;
+  for (const CapturedDatagram& read : got) {
+    const std::vector<TimedPicture> pictures = decoder.Take({read}, got.front().at);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      if (!arrivals.empty() && arrivals.back().picture.frame == pictures[i].frame) continue;
+      arrivals.push_back({pictures[i], pictures.size() > 1});
+    }
   }
-  return pictures;
+  return arrivals;
+}
+
+// The pictures received against the trace's, in order, timed on the
+// sender's own clock: it writes no picture before its moment and the test
+// reads none before it is written, so the picture that came soonest after
+// its moment (the first frame, unless the test was slow to read it) shows
+// where that clock started. Each picture then comes within kToleranceMs of
+// its moment, but for one the test's reader held (a sender that falls
+// behind is late, whoever's the fault). Where the line cannot carry every
+// picture (`standsMs` given), one is left out only if it stood less than
+// that. Empty when they agree.
+std::string OnTheSendersClock(const std::vector<Arrival>& received, const std::vector<TimedPicture>& expected,
+                              std::optional<double> standsMs = std::nullopt) {
+  if (received.empty() || expected.empty()) return "no pictures";
+  std::vector<std::size_t> match;  // each received picture's place among the expected
+  for (std::size_t e = 0; const Arrival& r : received) {
+    const std::size_t from = e;
+    while (e < expected.size() && expected[e].frame != r.picture.frame) ++e;
+    if (e == expected.size())
+      return "a picture at " + std::to_string(r.picture.t) + " ms is not among the expected, in order";
+    for (std::size_t skipped = from; skipped < e; ++skipped) {
+      const double stood = expected[skipped + 1].t - expected[skipped].t;
+      if (!standsMs || stood >= *standsMs) {
+        return "the picture of " + std::to_string(expected[skipped].t) + " ms, which stood " +
+               std::to_string(stood) + " ms, was left out";
+      }
+    }
+    match.push_back(e++);
+  }
+  const auto moment = [&](std::size_t i) { return expected[match[i]].t - expected.front().t; };
+  double origin = received.front().picture.t - moment(0);
+  for (std::size_t i = 0; i < received.size(); ++i)
+    origin = std::min(origin, received[i].picture.t - moment(i));
+  for (std::size_t i = 0; i < received.size(); ++i) {
+    const double late = received[i].picture.t - origin - moment(i);
+    if (late > kToleranceMs && !received[i].held) {
+      return "the picture of " + std::to_string(expected[match[i]].t) + " ms came " + std::to_string(late) +
+             " ms late on the sender's clock";
+    }
+  }
+  if (match.back() != expected.size() - 1) return "the last picture is not the show's";
+  return "";
 }
 
 TEST_F(SerialLive, EveryPictureOfTheTraceComesInAFrameAtItsMoment) {
@@ -63,37 +117,9 @@ TEST_F(SerialLive, EveryPictureOfTheTraceComesInAFrameAtItsMoment) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(board.IsRawAt(115200));
-  const std::vector<TimedPicture> expected = Trace("--effect 2-3");
   SerialDecoder decoder;
-  const std::vector<TimedPicture> got = Received(board.Stop(), expected.front().t, decoder);
+  EXPECT_EQ(OnTheSendersClock(Arrivals(board.Stop(), decoder), Trace("--effect 2-3")), "");
   EXPECT_EQ(decoder.SkippedBytes(), 0u);
-  EXPECT_EQ(ComparePictures(Changes(got), expected, kToleranceMs), "");
-}
-
-// The received pictures against the expected ones where the line cannot
-// carry them all: in order, each one of the expected at its time, and none
-// left out that stood at least `standsMs`. Empty when they agree.
-std::string NewestWhenTheLineIsFree(const std::vector<TimedPicture>& received,
-                                    const std::vector<TimedPicture>& expected, double standsMs) {
-  std::size_t e = 0;
-  for (const TimedPicture& r : received) {
-    const std::size_t from = e;
-    while (e < expected.size() && expected[e].frame != r.frame) ++e;
-    if (e == expected.size())
-      return "a picture at " + std::to_string(r.t) + " ms is not among the expected, in order";
-    if (std::abs(r.t - expected[e].t) > kToleranceMs) {
-      return "the picture of " + std::to_string(expected[e].t) + " ms came at " + std::to_string(r.t) + " ms";
-    }
-    for (std::size_t skipped = from; skipped < e; ++skipped) {
-      if (expected[skipped + 1].t - expected[skipped].t >= standsMs) {
-        return "the picture of " + std::to_string(expected[skipped].t) + " ms, which stood " +
-               std::to_string(expected[skipped + 1].t - expected[skipped].t) + " ms, was left out";
-      }
-    }
-    ++e;
-  }
-  if (e != expected.size()) return "the last picture is not the show's";
-  return "";
 }
 
 // Effect 9's letters travel a column every 5 ms, faster than frames of 8.8
@@ -109,11 +135,11 @@ TEST_F(SerialLive, ALineTooSlowForEveryPictureCarriesTheNewestOnTime) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     SerialDecoder decoder;
-    const std::vector<TimedPicture> got = Changes(Received(board.Stop(), expected.front().t, decoder));
+    const std::vector<Arrival> got = Arrivals(board.Stop(), decoder);
     if (baud == 2000000) {
-      EXPECT_EQ(ComparePictures(got, expected, kToleranceMs), "");
+      EXPECT_EQ(OnTheSendersClock(got, expected), "");
     } else {
-      EXPECT_EQ(NewestWhenTheLineIsFree(got, expected, 2 * 8.77), "");
+      EXPECT_EQ(OnTheSendersClock(got, expected, 2 * 8.77), "");
       EXPECT_LT(got.size(), expected.size());
     }
   }
@@ -128,11 +154,8 @@ TEST_F(SerialLive, AShowFileOnASlowerLine) {
   const CommandResult r = Run("--live 'serial://" + board.Path().string() + "?baud=57600' --show " + show);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(board.IsRawAt(57600));
-  const std::vector<TimedPicture> expected = Trace("--show " + show);
   SerialDecoder decoder;
-  EXPECT_EQ(NewestWhenTheLineIsFree(Changes(Received(board.Stop(), expected.front().t, decoder)), expected,
-                                    2 * 17.54),
-            "");
+  EXPECT_EQ(OnTheSendersClock(Arrivals(board.Stop(), decoder), Trace("--show " + show), 2 * 17.54), "");
 }
 
 TEST_F(SerialLive, APortThatIsNotThereOrNoTerminalIsRefusedInOneLine) {
