@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "show/host.h"
+#include "show/show_phrases.h"
 
 namespace runline {
 
@@ -58,6 +59,8 @@ inline constexpr std::string_view kTipNotInShow = " · нет в этом пок
 inline constexpr std::string_view kWordsTitle = "Свои слова";
 inline constexpr std::string_view kWordsPrompt =
     "Слова на табло: от 1 до 16 знаков (латиница, кириллица, цифры, знаки):";
+// The prompt names the message's limit in words of its own.
+static_assert(kMessageMax == 16, "kWordsPrompt says \"от 1 до 16 знаков\"");
 inline constexpr std::string_view kWordsShowButton = "Показать";
 inline constexpr std::string_view kWordsCancelButton = "Отмена";
 

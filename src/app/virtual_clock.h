@@ -78,12 +78,19 @@ struct TickRecord {
   const Frame* frame = nullptr;  // the picture as last drawn
 };
 
+// How long a show may play after its last press before it is taken for one
+// that never ends.
+inline constexpr std::int64_t kPlayLimitMs = 10 * 60 * 1000;
+
+// The play limit as a message says it: "10 minutes".
+inline std::string PlayLimitText() { return std::to_string(kPlayLimitMs / 60'000) + " minutes"; }
+
 // Where a press falls on a tick, the tick is handled first.
 struct PlayOptions {
-  std::vector<std::int64_t> presses{0};   // ascending ms, the first 0
-  std::int64_t limitMs = 10 * 60 * 1000;  // after the last press
-  const ShowPhrases* phrases = nullptr;   // the words; null: the built-in ones
-  std::shared_ptr<const ShowFile> show;   // a show file in place of the built-in show
+  std::vector<std::int64_t> presses{0};  // ascending ms, the first 0
+  std::int64_t limitMs = kPlayLimitMs;   // after the last press
+  const ShowPhrases* phrases = nullptr;  // the words; null: the built-in ones
+  std::shared_ptr<const ShowFile> show;  // a show file in place of the built-in show
   // Called with a picture drawn outside a tick that ran a body: at each
   // press, and where a show file's item of effect 1 begins.
   std::function<void(std::int64_t t, const Frame& frame)> onPicture;

@@ -20,17 +20,16 @@ SplitArgument SplitOption(std::string_view arg) {
 }
 
 ShowPhrases ReadPhrasesFile(const std::string& path) {
-  // A phrases file is ten short lines: anything much larger is a mistake.
-  constexpr std::size_t kLargest = 64 * 1024;
+  static_assert(kPhraseSlots == 10, "the refusal says \"ten short lines\"");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw UsageError("--phrases: cannot read " + Quoted(path) + ": " + std::strerror(errno));
-  std::string text(kLargest + 1, '\0');
+  std::string text(kPhrasesFileMaxBytes + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) throw UsageError("--phrases: cannot read " + Quoted(path) + ": " + std::strerror(errno));
   text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kLargest)
-    throw UsageError("--phrases: " + Quoted(path) +
-                     " is larger than 64 KB; a phrases file has ten short lines");
+  if (text.size() > kPhrasesFileMaxBytes)
+    throw UsageError("--phrases: " + Quoted(path) + " is larger than " +
+                     std::to_string(kPhrasesFileMaxBytes / 1024) + " KB; a phrases file has ten short lines");
   return PhrasesOfFile(text, Quoted(path));
 }
 

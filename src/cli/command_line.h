@@ -5,6 +5,7 @@
 // other tables make (the words, the live URLs).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -38,6 +39,8 @@ struct SplitArgument {
 SplitArgument SplitOption(std::string_view arg);
 
 // The show's words from --phrases FILE (UTF-8, one line per phrase).
+// A phrases file is ten short lines: anything larger than this is a mistake.
+inline constexpr std::size_t kPhrasesFileMaxBytes = 64 * 1024;
 ShowPhrases ReadPhrasesFile(const std::string& path);
 
 // A show file (--show FILE), read whole and checked; every refusal is one

@@ -62,7 +62,8 @@ std::int64_t PlayPictures(const std::vector<std::int64_t>& presses, const Pictur
       },
       &clock);
   if (raised) *raised = clock.exceptions();
-  if (!ended) throw std::runtime_error("the show did not end within 10 minutes after the last press");
+  if (!ended)
+    throw std::runtime_error("the show did not end within " + PlayLimitText() + " after the last press");
   return lastTick;
 }
 

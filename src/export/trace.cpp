@@ -1,5 +1,6 @@
 #include "export/trace.h"
 
+#include "app/virtual_clock.h"
 #include "encode/show_stream.h"
 #include "export/options.h"
 #include "export/output_file.h"
@@ -54,7 +55,8 @@ void WriteTraceFormat(const ShowStream& show, const ExportOptions&, ByteSink& ou
     line += '\n';
     out.Write(line);
   });
-  if (!ended) throw std::runtime_error("the show did not end within 10 minutes after the last press");
+  if (!ended)
+    throw std::runtime_error("the show did not end within " + PlayLimitText() + " after the last press");
 }
 
 }  // namespace runline
