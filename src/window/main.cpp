@@ -1,12 +1,14 @@
 // runline: the window of the running-line demonstration.
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/options.h"
@@ -31,7 +33,8 @@ void PrintUsage() {
       OptionsHelp(Program::kWindow, Section::kOptions) + OptionsHelp(Program::kWindow, Section::kLive) +
       "\nThe layout of the controller's pixels, with --send:\n" +
       OptionsHelp(Program::kWindow, Section::kLayout) +
-      "\nFor the show without a window, see runline-export --help.\n";
+      "\nQt's own options (-platform NAME, -style NAME, -reverse, ...) are passed to Qt.\n"
+      "For the show without a window, see runline-export --help.\n";
   std::fputs(usage.c_str(), stdout);
 }
 
@@ -41,11 +44,52 @@ void PrintUsage() {
   std::exit(2);
 }
 
+// Qt's own options, which every Qt program takes ("-platform offscreen",
+// "-style=fusion", "-reverse"): they go to Qt, the rest to our table.
+struct QtOption {
+  std::string_view name;
+  bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"-platform", true},        {"-platformpluginpath", true},
+    {"-platformtheme", true},   {"-plugin", true},
+    {"-qwindowgeometry", true}, {"-qwindowicon", true},
+    {"-qwindowtitle", true},    {"-session", true},
+    {"-display", true},         {"-style", true},
+    {"-stylesheet", true},      {"-reverse", false},
+    {"-widgetcount", false},
+};
+
+struct SplitArgs {
+  std::vector<std::string> ours;
+  std::vector<char*> qt;  // argv[0] first
+  bool platformGiven = false;
+};
+
+SplitArgs SplitQtOptions(int argc, char** argv) {
+  SplitArgs split;
+  split.qt.push_back(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const std::string_view name = arg.substr(0, arg.find('='));
+    const auto qt = std::find_if(std::begin(kQtOptions), std::end(kQtOptions),
+                                 [&](const QtOption& q) { return q.name == name; });
+    if (qt == std::end(kQtOptions)) {
+      split.ours.emplace_back(arg);
+      continue;
+    }
+    split.platformGiven |= name == "-platform";
+    split.qt.push_back(argv[i]);
+    if (qt->takesValue && name.size() == arg.size() && i + 1 < argc) split.qt.push_back(argv[++i]);
+  }
+  return split;
+}
+
 // The options, read before anything else; --help and --version answered.
-runline::CommandLine TakeOptions(int argc, char** argv) {
+runline::CommandLine TakeOptions(const std::vector<std::string>& args) {
   runline::CommandLine o;
   try {
-    o = runline::ParseWindowArgs(std::vector<std::string>(argv + 1, argv + argc));
+    o = runline::ParseWindowArgs(args);
   } catch (const runline::UsageError& e) {
     Refuse(e.what());
   }
@@ -63,7 +107,8 @@ runline::CommandLine TakeOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const runline::CommandLine options = TakeOptions(argc, argv);
+  SplitArgs args = SplitQtOptions(argc, argv);
+  const runline::CommandLine options = TakeOptions(args.ours);
   std::unique_ptr<runline::live::LiveOutput> output;
   if (options.live) {
     // The controller's address is resolved before the window opens: a
@@ -81,17 +126,18 @@ int main(int argc, char** argv) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if ((!display || !*display) && (!wayland || !*wayland) && (!platform || !*platform)) {
+  if ((!display || !*display) && (!wayland || !*wayland) && (!platform || !*platform) &&
+      !args.platformGiven) {
     std::fprintf(stderr,
                  "runline: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                  "try 'xvfb-run runline', or runline-export for the show without a window\n");
     return 1;
   }
 
-  // Qt is given the program's name alone: every argument was the table's.
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
-  QApplication app(qtArgc, qtArgv);
+  // Qt is given its own options alone: every other argument was the table's.
+  int qtArgc = static_cast<int>(args.qt.size());
+  args.qt.push_back(nullptr);
+  QApplication app(qtArgc, args.qt.data());
   try {
     runline::TForm1 form;
     if (options.phrases) form.UseWords(*options.phrases);

@@ -102,6 +102,15 @@ TEST(Words, TheCommandLineRefusesWhatItDoesNotKnowBeforeAnyWindow) {
     EXPECT_EQ(r.out.rfind("runline: ", 0), 0u) << args << ": " << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
   }
+  // Qt's own options still go to Qt: what is wrong here is ours alone.
+  for (const std::string& args : {std::string("-platform offscreen --text"),
+                                  std::string("-style=fusion -reverse -platform offscreen --shwo x")}) {
+    const auto r =
+        RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + runline + " " + args + " 2>&1");
+    EXPECT_EQ(r.status, 2) << args << ": " << r.out;
+    EXPECT_EQ(r.out.find("-platform"), std::string::npos) << args << ": " << r.out;
+    EXPECT_EQ(r.out.find("-style"), std::string::npos) << args << ": " << r.out;
+  }
   const auto help = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + runline + " --help");
   EXPECT_EQ(help.status, 0) << "the help needs no display";
   EXPECT_NE(help.out.find("--universe-size"), std::string::npos);
