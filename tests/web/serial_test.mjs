@@ -129,10 +129,14 @@ async function theBoardGetsTheShow(browser) {
   // show's first seconds have no picture closer than a frame's time, so
   // every one of them comes.
   const expected = traceChanges(["--format", "trace"]).filter((c) => c.t < span);
+  // The browser coarsens performance.now() with a jitter of up to 0.1 ms, so
+  // the picture due at the span's very end may seem a hair early: the cut
+  // lies half a millisecond before it.
+  const cut = span - 0.5;
   const got = [];
   for (const f of frames.filter((f) => f.t >= pressed)) {
     const t = f.t - pressed;
-    if (t < span && (got.length === 0 || got[got.length - 1].frame !== f.frame)) got.push({ t, frame: f.frame });
+    if (t < cut && (got.length === 0 || got[got.length - 1].frame !== f.frame)) got.push({ t, frame: f.frame });
   }
   check(got.length === expected.length, `${got.length} pictures received, ${expected.length} expected`);
   for (let i = 0; i < Math.min(got.length, expected.length); ++i) {
