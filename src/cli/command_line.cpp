@@ -19,6 +19,15 @@ SplitArgument SplitOption(std::string_view arg) {
   return split;
 }
 
+std::string OneOf(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
 ShowPhrases ReadPhrasesFile(const std::string& path) {
   static_assert(kPhraseSlots == 10, "the refusal says \"ten short lines\"");
   std::ifstream in(path, std::ios::binary);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/phrases.h"
 #include "app/show_file.h"
@@ -37,6 +38,9 @@ struct SplitArgument {
   std::optional<std::string> inlineValue;
 };
 SplitArgument SplitOption(std::string_view arg);
+
+// Names as a message lists them: "a", "a or b", "a, b or c".
+std::string OneOf(const std::vector<std::string>& names);
 
 // The show's words from --phrases FILE (UTF-8, one line per phrase).
 // A phrases file is ten short lines: anything larger than this is a mistake.

@@ -21,14 +21,13 @@ const OptionEntry* EntryNamed(std::string_view name, Program program) {
 }
 
 // "a", "a or b", "a, b or c" of the words "a|b|c".
-std::string OneOf(std::string_view words) {
-  std::string out;
+std::string OneOfWords(std::string_view words) {
+  std::vector<std::string> names;
   for (std::size_t start = 0;;) {
     const std::size_t bar = words.find('|', start);
-    out += words.substr(start, bar - start);
-    if (bar == std::string_view::npos) return out;
+    names.emplace_back(words.substr(start, bar - start));
+    if (bar == std::string_view::npos) return OneOf(names);
     start = bar + 1;
-    out += words.find('|', start) == std::string_view::npos ? " or " : ", ";
   }
 }
 
@@ -55,7 +54,7 @@ void Apply(const OptionEntry& e, OptionValue v, CommandLine& o) {
   if (!number) {
     const std::string why = !e.refusal.empty()        ? std::string(e.refusal)
                             : e.kind == Kind::kNumber ? NumberRefusal(e.unit, e.min, e.max)
-                                                      : OneOf(e.words);
+                                                      : OneOfWords(e.words);
     throw UsageError(std::string(v.name) + ": " + Quoted(v.text) + " is not " + why);
   }
   v.number = *number;

@@ -12,6 +12,7 @@
 #include "app/phrases.h"
 #include "app/player.h"
 #include "app/virtual_clock.h"
+#include "support/player_time.h"
 
 namespace runline {
 namespace {
@@ -251,17 +252,6 @@ TEST(ShowFilePlay, AnItemOfEffectOneStartsWithThePressPictureAndTheLastPictureSt
   EXPECT_TRUE(clock.Over());
   EXPECT_LT(lastTick, second + SpanOfEffect(1, &ab).LengthMs());
   EXPECT_EQ(clock.show().Drawn, last);
-}
-
-using Clock = Player::Clock;
-Clock::time_point At(std::int64_t ms) { return Clock::time_point{} + std::chrono::milliseconds(ms); }
-
-// Runs the player's ticks up to `ms`.
-void FireUntil(Player& player, std::int64_t ms) {
-  while (auto wake = player.NextWake()) {
-    if (*wake > At(ms)) break;
-    player.Fire(*wake);
-  }
 }
 
 // The picture a show file shows at `ms`, on the virtual clock.

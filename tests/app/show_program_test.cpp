@@ -13,6 +13,7 @@
 #include "app/phrases.h"
 #include "app/player.h"
 #include "app/virtual_clock.h"
+#include "support/player_time.h"
 
 namespace runline {
 namespace {
@@ -64,17 +65,6 @@ TEST(BuiltInShow, IsTheShowFileOfTheNineteenEffectsInOrder) {
     EXPECT_EQ(run.start.state.Columns.bytes(), walked.state.Columns.bytes()) << k;
     EXPECT_EQ(run.start.state.CurrentText.data(), walked.state.CurrentText.data())
         << "both point into the words given";
-  }
-}
-
-using Clock = Player::Clock;
-Clock::time_point At(std::int64_t ms) { return Clock::time_point{} + std::chrono::milliseconds(ms); }
-
-// Fires the player's ticks due up to `ms`.
-void FireUntil(Player& player, std::int64_t ms) {
-  while (auto wake = player.NextWake()) {
-    if (*wake > At(ms)) break;
-    player.Fire(*wake);
   }
 }
 
