@@ -72,7 +72,7 @@ static inline uint16_t runline_show_start(void) {
 static inline void runline_max7219_show_pattern(void) {
   uint16_t due = runline_show_start();
   uint8_t m, block[8];
-  for (m = 0; m < RUNLINE_MODULES; ++m) {
+  for (m = 0; m < RUNLINE_CHAIN_MODULES; ++m) {
     runline_max7219_pattern(m, block);
     runline_chain_set_block(m, block);
   }
@@ -126,7 +126,7 @@ static inline void runline_max7219_play(const void *show, uint32_t size) {
         /* The show cannot be played: the error pattern on every module. */
         uint8_t m, block[8];
         runline_max7219_error(result, block);
-        for (m = 0; m < RUNLINE_MODULES; ++m) runline_chain_set_block(m, block);
+        for (m = 0; m < RUNLINE_CHAIN_MODULES; ++m) runline_chain_set_block(m, block);
         runline_chain_send();
         hold = RUNLINE_ERROR_HOLD_MS;
       }
