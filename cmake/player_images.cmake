@@ -12,7 +12,7 @@ if(NOT RUNLINE_AVR_GCC OR NOT RUNLINE_AVR_OBJCOPY OR NOT RUNLINE_MAKE)
 endif()
 
 set(RUNLINE_PLAYER_IMAGES_DIR ${PROJECT_BINARY_DIR}/player_images)
-file(GLOB player_sources CONFIGURE_DEPENDS
+file(GLOB player_sources LIST_DIRECTORIES false CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/firmware/board/* ${PROJECT_SOURCE_DIR}/firmware/src/*.h
   ${PROJECT_SOURCE_DIR}/firmware/src/runline_player.c ${PROJECT_SOURCE_DIR}/firmware/max7219/*.h
   ${PROJECT_SOURCE_DIR}/firmware/max7219/*.mk ${PROJECT_SOURCE_DIR}/firmware/serial/*.h
