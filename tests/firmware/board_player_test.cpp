@@ -138,6 +138,24 @@ TEST_F(BoardPlayer, ShowsTheErrorPatternForADamagedBlockAndTheTestPatternWhenAsk
   EXPECT_EQ(Hex(shown[1].leds), Hex(pattern));
 }
 
+TEST_F(BoardPlayer, TheMegaChecksItsBlockBeyondTheFirst64KB) {
+  // The show's body ends where its header says: bytes after it are the
+  // block's, under its CRC, and reach past 64 KB.
+  std::vector<CFrame> frames;
+  auto show = Packed("--effect 1", &frames);
+  show.resize(100000, 0x55);
+  const board::Board& mega = *board::FindBoard("mega");
+  const Sign sign;
+  auto image = board::BoardImage(mega, board::SignSettings{}, show);
+  ASSERT_GT(image.size(), 0x10000u);
+  EXPECT_TRUE(ShowsOnTime(Run(PlayerElf("mega"), Load("mega", "B0", image, sign), Seconds(frames)),
+                          Schedule(frames, sign, 2), kToleranceUs));
+  image[0x18000] ^= 0x80;
+  const std::vector<Shown> shown = Run(PlayerElf("mega"), Load("mega", "B0", image, sign), 1);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].leds[5], 0x80 | 0x02 | 0x20) << "the error pattern, 7";
+}
+
 // A picture whose column `x` is lit from top to bottom.
 Frame Bar(int x) {
   Frame f{};
