@@ -86,17 +86,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   showNote_->setTextFormat(Qt::PlainText);
   showNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   showNote_->hide();
-  // The show file's path is watched, and its folder: a file deleted and
-  // made again, or renamed over (as editors and git checkout do), is a
-  // new file under the same name. Editors write in steps: the file is read
-  // once they are done.
-  watcher_ = new QFileSystemWatcher(this);
-  reloadTimer_ = new QTimer(this);
-  reloadTimer_->setSingleShot(true);
-  reloadTimer_->setInterval(150);
-  connect(reloadTimer_, &QTimer::timeout, this, [this] { ReloadShowFile(); });
-  connect(watcher_, &QFileSystemWatcher::fileChanged, reloadTimer_, qOverload<>(&QTimer::start));
-  connect(watcher_, &QFileSystemWatcher::directoryChanged, reloadTimer_, qOverload<>(&QTimer::start));
+  MakeWatcher();
   signMenu_ = new QMenu(this);
   connect(signMenu_->addAction(Text(kSaveGifAction)), &QAction::triggered, this, [this] { AskToSaveGif(); });
   connect(signMenu_->addAction(Text(kSaveBoardAction)), &QAction::triggered, this,
@@ -109,6 +99,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
   Timer1 = new TTimer(this, [this] { Timer1Timer(); });
   Button2->setFocus();
+}
+
+void TForm1::MakeWatcher() {
+  // The show file's path is watched, and its folder: a file deleted and
+  // made again, or renamed over (as editors and git checkout do), is a
+  // new file under the same name. Editors write in steps: the file is read
+  // once they are done.
+  watcher_ = new QFileSystemWatcher(this);
+  reloadTimer_ = new QTimer(this);
+  reloadTimer_->setSingleShot(true);
+  reloadTimer_->setInterval(150);
+  connect(reloadTimer_, &QTimer::timeout, this, [this] { ReloadShowFile(); });
+  connect(watcher_, &QFileSystemWatcher::fileChanged, reloadTimer_, qOverload<>(&QTimer::start));
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, reloadTimer_, qOverload<>(&QTimer::start));
 }
 
 void TForm1::showEvent(QShowEvent* event) {

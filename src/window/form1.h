@@ -112,6 +112,7 @@ class TForm1 : public QWidget {
   // Every label's look again: the show file in use, which dims the labels
   // of the effects it does not hold, changed.
   void ApplyLooks();
+  void MakeWatcher();
   // Watches `path` (none when empty) and its folder in place of the path
   // watched before.
   void WatchShowFile(const QString& path);
