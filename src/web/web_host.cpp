@@ -148,6 +148,12 @@ EditedShow EditedShowOf(std::string_view utf8, std::string_view fileName) {
     item.notes = std::exchange(show.tail, {});
     show.items.push_back(std::move(item));
   }
+  if (file && show.items.size() != file->items.size()) {
+    // Lines the core splits otherwise: the items as it read them, alone.
+    show = {};
+    for (const ShowItem& read : file->items)
+      show.items.push_back({read.effect, std::to_string(read.count), read.messages, {}});
+  }
   return show;
 }
 

@@ -427,8 +427,9 @@ async function mendsASharedShow(browser) {
 
 // Words from the address are the core's to refuse, whole, as the
 // exporter refuses them: a NUL is no character of the sign, and a long
-// text is counted, not cut.
-async function refusesWordsWhole(browser) {
+// text is counted, not cut. A show file of old Mac line ends (CR alone)
+// plays or is refused as the exporter plays or refuses it.
+async function refusesAsTheExporter(browser) {
   const tab = await browser.newPage({ width: 900, height: 700 });
   const reason = `document.getElementById("reason").textContent`;
   const nul = join(work, "nul.txt");
@@ -442,6 +443,12 @@ async function refusesWordsWhole(browser) {
     check(await tab.evaluate(reason) === expected && /character/.test(expected),
       `?text=${query.slice(0, 12)}: the page says "${await tab.evaluate(reason)}", the exporter "${expected}"`);
   }
+  const mac = "# shop\r9 ОТКРЫТО\r12\r";
+  const macFile = showFile(mac);
+  await loadReady(tab, `${pageUrl}?show=${encodeURIComponent(mac)}`);
+  const expected = spawnSync(exporter, ["--show", macFile, "--format", "trace", "-o", join(work, "mac.trace")], { encoding: "utf8" })
+    .stderr.trim().replace(`runline-export: ${macFile}`, "show");
+  check(await tab.evaluate(reason) === expected, `a CR-only show: the page says "${await tab.evaluate(reason)}", the exporter "${expected}"`);
   check(tab.errors.length === 0, `the console reported\n  ${tab.errors.join("\n  ")}`);
   await tab.close();
 }
@@ -511,7 +518,7 @@ try {
     await reloaded.close();
   }
   await mendsASharedShow(browser);
-  await refusesWordsWhole(browser);
+  await refusesAsTheExporter(browser);
   await aLongGif(browser, downloads);
 } catch (e) {
   ++failures;
