@@ -350,10 +350,14 @@ async function opensAndDropsFiles(tab, downloads) {
   check(JSON.stringify(editor.map((i) => [i.effect, i.words, i.count])) ===
     JSON.stringify([[16, ["С НОВЫМ", "ГОДОМ!"], 1], [3, ["Ура"], 2]]), `the file opened lists ${JSON.stringify(editor)}`);
   check(await tab.evaluate(showInAddress) === goodText, `the opened file's address: ${await tab.evaluate(showInAddress)}`);
-  sameFile(await downloads.of(tab, () => press(tab, "save"), 20000), "new-year.txt", Buffer.from(goodText),
-    "the opened show saved, its comments kept");
   check(await tab.evaluate("document.querySelectorAll('#labels button')[15].getAttribute('aria-current')") === "true",
     "the opened file's first item (effect 16) does not play");
+  sameFile(await downloads.of(tab, () => press(tab, "save"), 20000), "new-year.txt", Buffer.from(goodText),
+    "the opened show saved, its comments kept");
+  // An item removed leaves its comments above the item in its place.
+  await tab.evaluate(`document.querySelector("#items li .remove").click()`);
+  check(await tab.evaluate(showInAddress) === "# new year\n\n  # twice\n3*2 Ура\n# end\n",
+    `the comments after an item removed: ${JSON.stringify(await tab.evaluate(showInAddress))}`);
 
   await tab.evaluate(`(() => {
     const data = new DataTransfer();
