@@ -419,12 +419,15 @@ async function mendsASharedShow(browser) {
   const builtIn = Array.from({ length: 19 }, (_, i) => [i + 1, words(i + 1), 1, ""]);
   items = await listed();
   check(JSON.stringify(items) === JSON.stringify(builtIn), `the words typed list ${JSON.stringify(items)}`);
+  check(await tab.evaluate(showReason) === "Слова заменили показ: идёт встроенный показ с ними. Правка пункта сделает из него свой показ.",
+    `the editor on the words typed: ${await tab.evaluate(showReason)}`);
   check(await tab.evaluate(`new URLSearchParams(location.search).get("text")`) === "Привет" && await tab.evaluate(showInAddress) === null,
     `the words typed are not in the address: ${await tab.evaluate("location.search")}`);
   check((await tab.evaluate(dimmed)).length === 0, `labels dimmed with the words typed: ${await tab.evaluate(dimmed)}`);
   await tab.evaluate(setField(18, "count", "2"));
   const own = builtIn.map(([k, words]) => `${k}${k === 19 ? "*2" : ""}${words.length ? " " + words[0] : ""}\n`).join("");
-  check(await tab.evaluate(showInAddress) === own, `an edit of the words' show: ${await tab.evaluate(showInAddress)}`);
+  check(await tab.evaluate(showInAddress) === own && await tab.evaluate(showReason) === "",
+    `an edit of the words' show: ${await tab.evaluate(showInAddress)} (${await tab.evaluate(showReason)})`);
   check(tab.errors.length === 0, `the console reported\n  ${tab.errors.join("\n  ")}`);
   await tab.close();
 }

@@ -104,11 +104,13 @@ function readShow(bytes, name) {
   return why;
 }
 
-// The words in the field play in the built-in show: the editor lists its
-// effects, each that shows words with those.
+// The words in the field play in the built-in show: the editor says so and
+// lists its effects, each that shows words with those, for an edit to make
+// a show of the reader's own.
 function listWords(text) {
   const options = Array.from(itemTemplate.content.querySelector(".effect").options);
   listItems(options.map((option) => [Number(option.value), 1, option.dataset.words > 0 ? [text] : []]));
+  showReason.textContent = "{{editor_words_note}}";
   savedName = "{{editor_save_name}}";
 }
 
