@@ -106,6 +106,10 @@ inline constexpr std::string_view kEditorAdd = "Добавить";
 inline constexpr std::string_view kEditorOpen = "Открыть…";
 inline constexpr std::string_view kEditorSave = "Сохранить показ";
 inline constexpr std::string_view kEditorSaveName = "show.txt";
+// Atop the editor once words typed in their field replace the show: it then
+// lists the built-in show's effects with those words.
+inline constexpr std::string_view kEditorWordsNote =
+    "Слова заменили показ: идёт встроенный показ с ними. Правка пункта сделает из него свой показ.";
 inline constexpr std::string_view kDownloadsTitle = "Скачать";
 inline constexpr std::string_view kDownloadGif = "GIF";
 inline constexpr std::string_view kDownloadPng = "PNG";
