@@ -71,7 +71,10 @@ TEST_F(ExportCli, BadInputGetsOneLineAndStatus2AndNoFile) {
                                   "--effect 0 -o " + out,
                                   "--effect 9-8 -o " + out,
                                   "--effect 5 --press-at 0 -o " + out,
-                                  "--format png --effect 2-3 -o " + out}) {
+                                  "--format png --effect 2-3 -o " + out,
+                                  "--format png --at 5 -o " + (dir_ / "t.gif").string(),
+                                  "--format gif -o " + (dir_ / "t.PNG").string(),
+                                  "-o " + (dir_ / "t.png").string()}) {
     const Result r = Export(args, dir_);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
@@ -151,6 +154,26 @@ TEST_F(ExportCli, WordsTheSignCannotShowAreRefused) {
   }
 }
 
+// Without --format, -o's ending chooses the format: a show file to shop.gif
+// is a GIF, to runline_show.h the packed header that --format packed writes.
+TEST_F(ExportCli, TheOutputsNameChoosesTheFormat) {
+  const std::string show = " --show " + std::string(RUNLINE_SOURCE_DIR) + "/examples/shop.txt";
+  struct Case {
+    std::string name, format, more;
+  };
+  for (const Case& c :
+       {Case{"shop.gif", "gif", ""}, Case{"runline_show.h", "packed", ""}, Case{"shop.bin", "packed", ""},
+        Case{"shop.txt", "trace", ""}, Case{"shop.png", "png", " --at 3000"}}) {
+    const Result named = Export(show + c.more + " -o " + (dir_ / c.name).string(), dir_);
+    ASSERT_EQ(named.status, 0) << c.name << ": " << named.err;
+    const fs::path given = dir_ / ("given-" + c.name);
+    const Result r = Export(show + c.more + " --format " + c.format + " -o " + given.string(), dir_);
+    ASSERT_EQ(r.status, 0) << c.format << ": " << r.err;
+    EXPECT_EQ(runline::testing::Contents(dir_ / c.name), runline::testing::Contents(given)) << c.name;
+  }
+  EXPECT_EQ(runline::testing::Contents(dir_ / "shop.gif").substr(0, 6), "GIF89a");
+}
+
 // The hanging phrase that ends the show, drawn from the placement rule.
 std::string HangingFrameHex(std::string_view utf8) {
   runline::Sign sign;
@@ -180,7 +203,7 @@ TEST_F(ExportCli, AMessageReachesEveryFormatAndEndsTheShowCentred) {
                 std::count(trace.out.begin(), trace.out.end(), '\n'),
             20 * 6);
   for (const char* format : {"png --at 3000", "gif --effect 19", "c", "packed"}) {
-    const fs::path file = dir_ / "out.bin";
+    const fs::path file = dir_ / "out";  // a name of no format's ending: --format's
     const Result r = Export("--text '" + message + "' --format " + format + " -o " + file.string(), dir_);
     EXPECT_EQ(r.status, 0) << format << ": " << r.err;
     EXPECT_GT(fs::file_size(file), 0u) << format;
