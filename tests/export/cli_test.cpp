@@ -16,6 +16,17 @@
 #include "matrix/matrix.h"
 #include "support/command.h"
 
+// Under AddressSanitizer a limit on address space stops the program at
+// start (its shadow memory): the sanitizer's own limit on one allocation
+// stands in for it.
+#if defined(__SANITIZE_ADDRESS__)
+#define RUNLINE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUNLINE_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -152,6 +163,37 @@ TEST_F(ExportCli, WordsTheSignCannotShowAreRefused) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "t.txt")) << c.args;
   }
+}
+
+// The exporter with at most `mb` megabytes to take: a program that
+// allocates more fails (bad_alloc, or the sanitizer's report) instead of
+// answering.
+Result ExportWithin(int mb, const std::string& args, const fs::path& dir) {
+#ifdef RUNLINE_TEST_ASAN
+  const std::string limit =
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:max_allocation_size_mb=" + std::to_string(mb) + "\" ";
+#else
+  const std::string limit = "ulimit -v " + std::to_string(mb * 1024) + " && ";
+#endif
+  return runline::testing::RunCommand(limit + RUNLINE_EXPORT_BIN + " " + args, dir / "stderr.txt");
+}
+
+// Every size is checked before memory is taken for it: a matrix the
+// protocols cannot carry is refused in one line, not allocated (65535 x
+// 65535 pixels would be 13 GB).
+TEST_F(ExportCli, ASizeIsRefusedBeforeItsMemoryIsTaken) {
+  for (const char* url : {"ddp://127.0.0.1:9", "e131://127.0.0.1:9", "artnet://127.0.0.1:9"}) {
+    for (const char* matrix : {"65535x65535", "20000x20000", "65535x1000"}) {
+      const std::string args =
+          std::string("--live ") + url + " --matrix " + matrix + " --scale 16 --effect 19";
+      const Result r = ExportWithin(256, args, dir_);
+      EXPECT_EQ(r.status, 2) << args << ": " << r.err;
+      EXPECT_NE(r.err.find("63999 universes"), std::string::npos) << args << ": " << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    }
+  }
+  // The limit leaves room for what the exporter does need.
+  EXPECT_EQ(ExportWithin(256, "--format gif --effect 7 -o " + (dir_ / "wave.gif").string(), dir_).status, 0);
 }
 
 // Without --format, -o's ending chooses the format: a show file to shop.gif
