@@ -73,6 +73,21 @@ TEST(ShowFileText, ReadsEffectsCountsAndWords) {
   }
 }
 
+// Every line end that editors write reads the same show: "\n", "\r\n" and
+// old Macs' "\r" alone; a count is read only at once after the effect.
+TEST(ShowFileText, ReadsEveryLineEndAndWordsThatBeginWithAStarInQuotes) {
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    const ShowFile file = ParseShowFile("# shop" + end + "9 A" + end + end + "3*2 B" + end + "12", "f.txt");
+    ASSERT_EQ(file.items.size(), 3u);
+    EXPECT_EQ(file.items[0].messages, std::vector<std::string>{"A"});
+    EXPECT_EQ(file.items[1].line, 4);
+    EXPECT_EQ(file.items[1].count, 2);
+    EXPECT_EQ(file.items[2].effect, 12);
+  }
+  EXPECT_EQ(ParseShowFile("9 \"* 2 A\"", "f.txt").items[0].messages, std::vector<std::string>{"* 2 A"});
+  EXPECT_EQ(ParseShowFile("9 A * 2", "f.txt").items[0].messages, std::vector<std::string>{"A * 2"});
+}
+
 // The longest effect of the show, for a show that passes a day.
 int LongestEffect() {
   int longest = 1;
@@ -120,6 +135,12 @@ TEST(ShowFileText, RefusalsNameTheFileTheLineAndTheItem) {
       {"9 \"a\" junk\n", "f.txt:1: after a quoted message, only another quoted message may follow: 'junk'", 1,
        0},
       {"9 \"\"\n", "f.txt:1: the message is empty", 1, 0},
+      {"9 * 2 A\n",
+       "f.txt:1: '* 2 A': a count follows the effect at once, as in 9*2; words that begin with "
+       "'*' are quoted",
+       1, 0},
+      {"3*2 *3\n", "f.txt:1: '*3': a count follows the effect at once, as in 3*2", 1, 0},
+      {"9 A\r12 B\r", "f.txt:2: effect 12 shows no words", 2, 1},
       {"\n# only a comment\n\n", "f.txt: no items", 0, -1},
       {"", "f.txt: no items", 0, -1},
       {Repeated("2\n", 257), "f.txt:257: more than 256 items", 257, 256},

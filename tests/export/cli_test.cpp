@@ -216,6 +216,27 @@ TEST_F(ExportCli, TheOutputsNameChoosesTheFormat) {
   EXPECT_EQ(runline::testing::Contents(dir_ / "shop.gif").substr(0, 6), "GIF89a");
 }
 
+// A show file from an old Mac (CR alone between lines) plays as it does with
+// "\n"; a count set apart from its effect is refused, in one line.
+TEST_F(ExportCli, AShowFileReadsEveryLineEndAndRefusesACountSetApart) {
+  std::string text = runline::testing::Contents(fs::path(RUNLINE_SOURCE_DIR) / "examples" / "shop.txt");
+  ASSERT_NE(text.find('\n'), std::string::npos);
+  std::ofstream(dir_ / "unix.txt", std::ios::binary) << text;
+  std::replace(text.begin(), text.end(), '\n', '\r');
+  std::ofstream(dir_ / "mac.txt", std::ios::binary) << text;
+  std::ofstream(dir_ / "apart.txt", std::ios::binary) << "12\n9 * 2 A\n";
+  const Result unix = Export("--show " + (dir_ / "unix.txt").string(), dir_);
+  const Result mac = Export("--show " + (dir_ / "mac.txt").string(), dir_);
+  ASSERT_EQ(mac.status, 0) << mac.err;
+  EXPECT_EQ(mac.out, unix.out);
+  const Result apart = Export("--show " + (dir_ / "apart.txt").string(), dir_);
+  EXPECT_EQ(apart.status, 2);
+  EXPECT_EQ(apart.err,
+            "runline-export: " + (dir_ / "apart.txt").string() +
+                ":2: '* 2 A': a count follows the effect at once, as in 9*2; words that begin with "
+                "'*' are quoted\n");
+}
+
 // The hanging phrase that ends the show, drawn from the placement rule.
 std::string HangingFrameHex(std::string_view utf8) {
   runline::Sign sign;
