@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/phrases.h"
 #include "app/player.h"
+#include "app/show_file_promise.h"
 #include "app/virtual_clock.h"
 #include "support/player_time.h"
 
@@ -86,6 +88,44 @@ TEST(ShowFileText, ReadsEveryLineEndAndWordsThatBeginWithAStarInQuotes) {
   }
   EXPECT_EQ(ParseShowFile("9 \"* 2 A\"", "f.txt").items[0].messages, std::vector<std::string>{"* 2 A"});
   EXPECT_EQ(ParseShowFile("9 A * 2", "f.txt").items[0].messages, std::vector<std::string>{"A * 2"});
+}
+
+// The reader's promise (show_file_promise.h) over seeded mutations of a few
+// shows: the ground runline_show_file_fuzzer covers, in every test run.
+TEST(ShowFileText, AnyTextIsReadWithinTheLimitsOrRefusedInOneLineAndReadsBackTheSame) {
+  const std::string seeds[] = {
+      "# Our shop\n9 ОТКРЫТО\n14 \"SALE -50%\"\n12\n16 \"С НОВЫМ\" \"ГОДОМ!\"\n3*2 Добро пожаловать\n",
+      "\xEF\xBB\xBF"
+      "1\r\n19*99 \" a \\\"b\\\\ \"\r\n",
+      "7*3\r16 \"A\"\r\r2\r",
+  };
+  const std::string pieces[] = {"\n",   "\r", "\r\n", "#", "*",  "*99",  " \"",
+                                "\\\"", "\\", "1",    "9", "16", "19",   "20",
+                                "0",    " ",  "\t",   "Ё", "€",  "\xff", std::string(1, '\0')};
+  std::mt19937_64 rng(41);
+  auto below = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  int failures = 0;
+  for (int round = 0; round < 600 && failures < 5; ++round) {
+    std::string text = seeds[below(std::size(seeds))];
+    for (std::size_t edits = 1 + below(4); edits > 0; --edits) {
+      const std::size_t at = below(text.size() + 1);
+      switch (below(3)) {
+        case 0:
+          text.insert(at, pieces[below(std::size(pieces))]);
+          break;
+        case 1:
+          text.erase(at, 1 + below(3));
+          break;
+        default:
+          text.insert(at, text.substr(below(text.size()), 1 + below(20)));  // a piece repeated
+      }
+    }
+    const std::string why = ShowFileBroken(text);
+    if (!why.empty()) {
+      ++failures;
+      ADD_FAILURE() << "round " << round << ": " << why << "\n" << ::testing::PrintToString(text);
+    }
+  }
 }
 
 // The longest effect of the show, for a show that passes a day.
