@@ -100,7 +100,14 @@ class LineReader {
       Fail(Shown(token) + " is not an effect " + RangeText(1, kLabelCount) + " with an optional *COUNT");
     if (item.effect < 1) Fail(NoEffect("0"));
     if (item.count < 1) Fail(NoCount("0"));
-    item.messages = Messages(Trimmed(text.substr(i)));
+    const std::string_view words = Trimmed(text.substr(i));
+    // "9 * 2 A" reads as a count set apart by mistake far more often than
+    // as words that begin with a star: those are quoted.
+    if (words.starts_with('*')) {
+      Fail(Shown(words) + ": a count follows the effect at once, as in " + std::to_string(item.effect) +
+           "*2; words that begin with '*' are quoted");
+    }
+    item.messages = Messages(words);
     return item;
   }
 

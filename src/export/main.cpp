@@ -16,6 +16,7 @@
 #include "export/options.h"
 #include "export/output_file.h"
 #include "live/output.h"
+#include "live/protocols.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ int PlayLive(const ExportOptions& o) {
     throw UsageError(e.what());
   }
   if (!warning.empty()) std::cerr << "runline-export: " << warning << '\n';
+  if (const auto pace = o.layout.PaceWarning(); pace && !o.live->protocol->device)
+    std::cerr << "runline-export: " << o.live->Describe() << ": " << *pace << '\n';
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);

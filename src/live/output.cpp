@@ -12,16 +12,22 @@ namespace runline::live {
 
 namespace {
 
+// Checked before the renderer takes the matrix's memory: a matrix of
+// 65535 x 65535 is refused, not allocated.
+const PixelLayout& Checked(const PixelLayout& layout) {
+  layout.Check();
+  return layout;
+}
+
 std::unique_ptr<PictureLink> LinkFor(const LiveSettings& settings, std::string& warning) {
   if (!settings.target.protocol) throw std::invalid_argument("a live target without a protocol");
-  settings.layout.Check();
   return settings.target.protocol->makeLink(settings, warning);
 }
 
 }  // namespace
 
 LiveOutput::LiveOutput(const LiveSettings& settings, std::string& warning)
-    : target_(settings.target), renderer_(settings.layout), link_(LinkFor(settings, warning)) {}
+    : target_(settings.target), renderer_(Checked(settings.layout)), link_(LinkFor(settings, warning)) {}
 
 void LiveOutput::Send(const Frame& frame) {
   last_ = frame;
