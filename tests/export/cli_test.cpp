@@ -205,7 +205,7 @@ TEST_F(ExportCli, TheOutputsNameChoosesTheFormat) {
   };
   for (const Case& c :
        {Case{"shop.gif", "gif", ""}, Case{"runline_show.h", "packed", ""}, Case{"shop.bin", "packed", ""},
-        Case{"shop.txt", "trace", ""}, Case{"shop.png", "png", " --at 3000"}}) {
+        Case{"SHOW.H", "packed", ""}, Case{"shop.txt", "trace", ""}, Case{"shop.png", "png", " --at 3000"}}) {
     const Result named = Export(show + c.more + " -o " + (dir_ / c.name).string(), dir_);
     ASSERT_EQ(named.status, 0) << c.name << ": " << named.err;
     const fs::path given = dir_ / ("given-" + c.name);
@@ -214,6 +214,8 @@ TEST_F(ExportCli, TheOutputsNameChoosesTheFormat) {
     EXPECT_EQ(runline::testing::Contents(dir_ / c.name), runline::testing::Contents(given)) << c.name;
   }
   EXPECT_EQ(runline::testing::Contents(dir_ / "shop.gif").substr(0, 6), "GIF89a");
+  // The ending chooses the header in either case, as it chose the format.
+  EXPECT_EQ(runline::testing::Contents(dir_ / "SHOW.H"), runline::testing::Contents(dir_ / "runline_show.h"));
 }
 
 // A show file from an old Mac (CR alone between lines) plays as it does with
