@@ -1,12 +1,13 @@
 // Where a protocol's datagrams leave for the controller. A transport sends
 // each one at once or drops it, counting what it dropped and why: the show
 // never waits for a network or a port. The UDP link (live/udp.h) is one; a
-// serial port would be another.
+// serial port (live/serial.cpp) another.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "live/packets.h"
@@ -29,6 +30,13 @@ class Transport {
   // multicast group); 0 when it has one.
   virtual bool Send(std::size_t destination, Datagram datagram) = 0;
 
+  // What the output counts in: "packets", "frames" for a serial port.
+  virtual std::string_view Unit() const { return "packets"; }
+  // Nothing more can go: the device went away (a port unplugged), for the
+  // reason `GoneError()` (an errno). Every later datagram is dropped.
+  bool Gone() const { return goneError_ != 0; }
+  int GoneError() const { return goneError_; }
+
   std::uint64_t SentPackets() const { return sentPackets_; }
   std::uint64_t DroppedPackets() const { return droppedPackets_; }
   // The reasons datagrams were dropped, in the order they first came.
@@ -38,10 +46,12 @@ class Transport {
   Transport() = default;
   void CountSent() { ++sentPackets_; }
   void CountDropped(int error);
+  void MarkGone(int error) { goneError_ = error; }
 
  private:
   std::uint64_t sentPackets_ = 0, droppedPackets_ = 0;
   std::vector<Failure> failures_;
+  int goneError_ = 0;
 };
 
 // "Connection refused" and the like; "the send buffer was full" for EAGAIN.
