@@ -70,7 +70,7 @@ bool LiveOutput::Gone() const { return link_->transport().Gone(); }
 std::optional<std::string> LiveOutput::GoneReport() const {
   const Transport& transport = link_->transport();
   if (!transport.Gone()) return std::nullopt;
-  return target_.Describe() + ": gone (unplugged?): " + FailureText(transport.GoneError());
+  return target_.Describe() + ": " + transport.GoneText() + ": " + FailureText(transport.GoneError());
 }
 
 std::vector<std::string> LiveOutput::FailureReport() const {

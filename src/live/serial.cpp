@@ -45,7 +45,7 @@ class SerialTransport final : public Transport {
       CountDropped(EAGAIN);
     } catch (const SerialPortError& e) {
       CountDropped(e.error());
-      if (e.Gone()) MarkGone(e.error());
+      if (e.Gone()) MarkGone(e.error(), "gone (unplugged?)");
     }
     return false;
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "live/packets.h"
@@ -32,10 +33,12 @@ class Transport {
 
   // What the output counts in: "packets", "frames" for a serial port.
   virtual std::string_view Unit() const { return "packets"; }
-  // Nothing more can go: the device went away (a port unplugged), for the
-  // reason `GoneError()` (an errno). Every later datagram is dropped.
+  // Nothing more can go: the device went away (a port unplugged) or the
+  // network is down, as `GoneText()` says, for the reason `GoneError()`
+  // (an errno). A gone serial port drops every later frame.
   bool Gone() const { return goneError_ != 0; }
   int GoneError() const { return goneError_; }
+  const std::string& GoneText() const { return goneText_; }
 
   std::uint64_t SentPackets() const { return sentPackets_; }
   std::uint64_t DroppedPackets() const { return droppedPackets_; }
@@ -46,12 +49,16 @@ class Transport {
   Transport() = default;
   void CountSent() { ++sentPackets_; }
   void CountDropped(int error);
-  void MarkGone(int error) { goneError_ = error; }
+  void MarkGone(int error, std::string text) {
+    goneError_ = error;
+    goneText_ = std::move(text);
+  }
 
  private:
   std::uint64_t sentPackets_ = 0, droppedPackets_ = 0;
   std::vector<Failure> failures_;
   int goneError_ = 0;
+  std::string goneText_;
 };
 
 // "Connection refused" and the like; "the send buffer was full" for EAGAIN.
