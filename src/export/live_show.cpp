@@ -43,7 +43,8 @@ class LiveWalk {
     output_.Send(player_.Picture());
   }
 
-  // A port that went away ends the show at once: nothing more can show.
+  // An output that is gone (a port unplugged, the network down) ends the
+  // show at once: nothing more can show.
   bool Done(const ShowScript<Clock::time_point>&) const { return stop_ || output_.Gone(); }
 
   std::optional<Clock::time_point> NextTick(ShowScript<Clock::time_point>& script) const {
