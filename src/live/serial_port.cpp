@@ -151,6 +151,8 @@ bool TakeExclusively(int fd) {
   return true;
 }
 
+constexpr int kCloseDrainMs = 2000;
+
 int MsLeft(Clock::time_point until) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
@@ -207,8 +209,9 @@ SerialPort::~SerialPort() { Close(); }
 void SerialPort::Close() {
   if (fd_ < 0) return;
   if (saved_) {
-    // What is still on its way goes at the rate it was written at.
-    Drain(200 + static_cast<int>(baud_ > 0 ? 4096LL * 10 * 1000 / baud_ : 0));
+    // What is still on its way goes at the rate it was written at; a port
+    // that does not drain (a slow rate, a stuck line) is waited for 2 s.
+    Drain(kCloseDrainMs);
     ::tcsetattr(fd_, TCSANOW, saved_.get());
   }
   if (exclusive_) ::ioctl(fd_, TIOCNXCL);
