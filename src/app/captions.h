@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "show/host.h"
@@ -54,6 +55,9 @@ inline constexpr std::string_view kTipSeconds = " с";
 // The tooltip's end for an effect that the show file in use does not hold:
 // a click on its label does nothing.
 inline constexpr std::string_view kTipNotInShow = " · нет в этом показе";
+// The text colour (0xRRGGBB) of such a label: dimmed, as a control that does
+// nothing, on the light and the dark face alike.
+inline constexpr std::uint32_t kAbsentLabelTextRgb = 0x8C8C8C;
 
 // The window's dialog for a person's own words (T, or a double-click on the sign).
 inline constexpr std::string_view kWordsTitle = "Свои слова";
