@@ -29,7 +29,9 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 void OnStopSignal(int) { stopRequested = true; }
 
 // The show in real time on an LED controller, until it is over (or, with
-// --loop, until Ctrl+C). Status 1 when packets could not be sent.
+// --loop, until Ctrl+C), or until the output is gone (a port unplugged, the
+// network down). Status 1 when packets
+// (a serial port's frames) could not be sent.
 int PlayLive(const ExportOptions& o) {
   live::LiveSettings settings;
   settings.target = *o.live;
@@ -64,6 +66,8 @@ int PlayLive(const ExportOptions& o) {
   show.phrases = stream.Phrases();
   show.show = stream.File();
   live::PlayLive(show, *output, stopRequested);
+  // An output that is gone ended the show: said at once, then the count.
+  if (const auto gone = output->GoneReport()) std::cerr << "runline-export: " << *gone << '\n';
   output->Terminate();
   const std::vector<std::string> failures = output->FailureReport();
   for (const std::string& line : failures) std::cerr << "runline-export: " << line << '\n';

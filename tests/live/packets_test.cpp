@@ -154,8 +154,11 @@ TEST(LiveUrl, ASerialPortIsAPathWithItsSpeed) {
   EXPECT_EQ(port.protocol, ProtocolNamed("serial"));
   EXPECT_EQ(port.device, "/dev/ttyACM0");
   EXPECT_EQ(OptionsOf<SerialOptions>(port).baud, 115200);
-  EXPECT_EQ(port.Describe(), "serial:///dev/ttyACM0");
+  EXPECT_EQ(port.Describe(), "'serial:///dev/ttyACM0'");  // a person's path, quoted
   EXPECT_EQ(OptionsOf<SerialOptions>(ParseLiveUrl("SERIAL:///tmp/a b/tty?baud=57600")).baud, 57600);
+  // Any whole rate: the port says at its opening whether it can make it.
+  EXPECT_EQ(OptionsOf<SerialOptions>(ParseLiveUrl("serial:///tmp/tty?baud=250000")).baud, 250000);
+  EXPECT_EQ(OptionsOf<SerialOptions>(ParseLiveUrl("serial:///tmp/tty?baud=74880")).baud, 74880);
   EXPECT_EQ(ParseLiveUrl("SERIAL:///tmp/a b/tty?baud=57600").device, "/tmp/a b/tty");
 }
 
@@ -212,7 +215,9 @@ TEST(LiveUrl, RefusesWhatDoesNotParseWithOneLineSayingWhy) {
       {"e131://multicast?interface=", "not the IPv4 address"},
       {"ddp://host/\n", "not a host name"},
       {"serial://dev/ttyACM0", "must start with '/'"},
-      {"serial:///dev/ttyACM0?baud=1234", "not one of 9600, "},
+      {"serial:///dev/ttyACM0?baud=250", "baud '250' is not a whole rate from 300 to 4000000"},
+      {"serial:///dev/ttyACM0?baud=4000001", "baud '4000001' is not a whole rate from 300 to 4000000"},
+      {"serial:///dev/ttyACM0?baud=+9600", "baud '+9600' is not a whole rate"},
       {"serial:///dev/ttyACM0?speed=9600", "unknown option 'speed=9600' (baud=N)"},
       {"serial:///dev/ttyACM0?baud=9600&baud=9600", "given twice"},
   };
