@@ -1,0 +1,331 @@
+/* A board with its bootloader on simavr, its UART on a pseudo-terminal, for
+ * an uploader (ours or avrdude) to write through as through a USB port:
+ *   - the bootloader's hex is loaded at its address and the chip starts
+ *     there on every reset (the BOOTRST fuse); the flash is given the bytes
+ *     a hex carries past its end (Optiboot's jump to the application, which
+ *     a real chip's program counter reaches by wrapping round);
+ *   - the chip starts as after an external reset (EXTRF in MCUSR), and
+ *     again each time the terminal's slave side is opened: the open stands
+ *     in for the DTR line's auto-reset (a master sees POLLHUP while no
+ *     slave is open);
+ *   - the UART's bytes pass at the chip's own rate; while the host's line
+ *     is set to another rate (more than 5 % off), each byte arrives
+ *     garbled, as on a wire;
+ *   - the simulation is paced to real time.
+ * The slave's path is written to --pty FILE. At the end (SECONDS of real
+ * time, or SIGTERM) the application's flash is written to --flash FILE.
+ *
+ *   board_sim [--mcu NAME] [--hz N] [--boot HEX] [--app HEX] --pty FILE
+ *             [--flash FILE] SECONDS
+ * Without --boot the application starts at address 0 (a board whose
+ * application, not a bootloader, answers). */
+#define _XOPEN_SOURCE 700
+#define _DEFAULT_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "avr_uart.h"
+#include "sim_avr.h"
+#include "sim_hex.h"
+#include "sim_io.h"
+#include "sim_irq.h"
+
+#define MCUSR_ADDRESS 0x54
+#define EXTRF 0x02
+#define QUEUE_BYTES 65536
+
+static struct {
+  avr_t *avr;
+  unsigned hz;
+  int master;
+  int slave_open;
+  avr_uart_t *uart;
+  uint64_t base;      /* cycles before the last reset */
+  uint64_t next_feed; /* when the next byte may start into the UART */
+  int fifo_full;
+  uint8_t queue[QUEUE_BYTES]; /* from the host, not yet on the wire */
+  size_t head, tail;
+  uint32_t app_bytes;
+  int trace;
+  unsigned long behind; /* looks at the host more than a second late */
+} board;
+
+static volatile sig_atomic_t stop;
+
+static void on_term(int sig) {
+  (void)sig;
+  stop = 1;
+}
+
+static uint64_t now(void) { return board.base + board.avr->cycle; }
+
+/* The chip's UART rate, from its divider: UCSRnA (U2Xn in bit 1) and
+ * UBRRn at the same data addresses on all these chips, USART0 at 0xC0 and
+ * USART1 at 0xC8. */
+static unsigned chip_baud(void) {
+  const unsigned base = board.uart->name == '1' ? 0xC8 : 0xC0;
+  const uint8_t *data = board.avr->data;
+  const unsigned divider = (data[base + 4] | (unsigned)(data[base + 5] & 0x0F) << 8) + 1;
+  return board.hz / (divider * (data[base] & 0x02 ? 8u : 16u));
+}
+
+static unsigned host_baud(void) {
+  static const struct {
+    speed_t code;
+    unsigned baud;
+  } rates[] = {{B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
+               {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+               {B230400, 230400}, {B460800, 460800}, {B500000, 500000}, {B1000000, 1000000}};
+  struct termios t;
+  size_t i;
+  if (tcgetattr(board.master, &t) != 0) return 0;
+  for (i = 0; i < sizeof rates / sizeof rates[0]; ++i) {
+    if (cfgetospeed(&t) == rates[i].code) return rates[i].baud;
+  }
+  return 0;
+}
+
+/* A byte as the other side reads it: itself when both rates agree. */
+static uint8_t on_the_wire(uint8_t byte) {
+  const unsigned chip = chip_baud(), host = host_baud();
+  const unsigned diff = chip > host ? chip - host : host - chip;
+  return diff * 20u <= chip ? byte : (uint8_t)(byte ^ 0xA5);
+}
+
+static void on_output(struct avr_irq_t *irq, uint32_t value, void *param) {
+  uint8_t byte = on_the_wire((uint8_t)value);
+  (void)irq, (void)param;
+  if (board.trace)
+    fprintf(stderr, "%llu out %02x%s\n", (unsigned long long)now(), byte, board.slave_open ? "" : " dropped");
+  if (board.slave_open && write(board.master, &byte, 1) != 1) board.slave_open = 0;
+}
+
+static void on_xoff(struct avr_irq_t *irq, uint32_t value, void *param) {
+  (void)irq, (void)param;
+  board.fifo_full = value != 0;
+}
+
+/* The cycles a byte takes on the wire: 8N1. */
+static uint64_t byte_cycles(void) { return 10u * (uint64_t)board.hz / chip_baud(); }
+
+static void feed(void) {
+  if (board.head == board.tail || board.fifo_full || now() < board.next_feed) return;
+  if (board.trace)
+    fprintf(stderr, "%llu in %02x pc %x ucsrb %02x\n", (unsigned long long)now(), board.queue[board.head],
+            (unsigned)board.avr->pc, board.avr->data[0xC1]);
+  avr_raise_irq(avr_io_getirq(board.avr, AVR_IOCTL_UART_GETIRQ(board.uart->name), UART_IRQ_INPUT),
+                on_the_wire(board.queue[board.head]));
+  board.head = (board.head + 1) % QUEUE_BYTES;
+  board.next_feed = now() + byte_cycles();
+}
+
+/* An external reset: the bootloader runs and sees EXTRF. */
+static void external_reset(void) {
+  const uint64_t before = board.avr->cycle;
+  if (board.trace) fprintf(stderr, "%llu reset\n", (unsigned long long)now());
+  avr_reset(board.avr);
+  /* Some versions of simavr count from 0 again after a reset. */
+  if (board.avr->cycle < before) board.base += before;
+  board.avr->data[MCUSR_ADDRESS] |= EXTRF;
+  board.head = board.tail = 0;
+  board.next_feed = now();
+  board.fifo_full = 0;
+}
+
+/* What the host did: opened or closed the slave, sent bytes. */
+static void poll_host(int timeout_ms) {
+  struct pollfd p = {board.master, POLLIN, 0};
+  int open;
+  if (poll(&p, 1, timeout_ms) < 0) return;
+  open = !(p.revents & POLLHUP);
+  if (open && !board.slave_open) external_reset();
+  board.slave_open = open;
+  while (open && (p.revents & POLLIN)) {
+    uint8_t bytes[256];
+    const ssize_t n = read(board.master, bytes, sizeof bytes);
+    ssize_t i;
+    if (n <= 0) break;
+    for (i = 0; i < n; ++i) {
+      if ((board.tail + 1) % QUEUE_BYTES == board.head) break;
+      board.queue[board.tail] = bytes[i];
+      board.tail = (board.tail + 1) % QUEUE_BYTES;
+    }
+    if (poll(&p, 1, 0) <= 0) break;
+  }
+}
+
+/* The hex's bytes into the flash, which grows for bytes past its end. */
+static int load_hex(const char *path, uint32_t *lowest) {
+  ihex_chunk_p chunks;
+  const int n = read_ihex_chunks(path, &chunks);
+  int i;
+  if (n <= 0) return 0;
+  *lowest = UINT32_MAX;
+  for (i = 0; i < n; ++i) {
+    const uint32_t end = chunks[i].baseaddr + chunks[i].size;
+    if (end > board.avr->flashend + 1) {
+      const uint32_t old = board.avr->flashend + 1;
+      board.avr->flash = realloc(board.avr->flash, end);
+      if (!board.avr->flash) return 0;
+      memset(board.avr->flash + old, 0xFF, end - old);
+      board.avr->flashend = end - 1;
+    }
+    memcpy(board.avr->flash + chunks[i].baseaddr, chunks[i].data, chunks[i].size);
+    if (chunks[i].baseaddr < *lowest) *lowest = chunks[i].baseaddr;
+  }
+  free_ihex_chunks(chunks);
+  return 1;
+}
+
+static int open_master(const char *pty_file) {
+  FILE *f;
+  const char *name;
+  int slave;
+  board.master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (board.master < 0 || grantpt(board.master) != 0 || unlockpt(board.master) != 0) return 0;
+  name = ptsname(board.master);
+  if (!name) return 0;
+  /* A master shows POLLHUP only once a slave has been opened and closed. */
+  slave = open(name, O_RDWR | O_NOCTTY);
+  if (slave < 0 || close(slave) != 0) return 0;
+  f = fopen(pty_file, "w");
+  if (!f) return 0;
+  fprintf(f, "%s\n", name);
+  return fclose(f) == 0;
+}
+
+static double wall_seconds(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+/* Runs the chip as fast as the wall clock goes, listening to the host. */
+static int run(double seconds) {
+  const double start = wall_seconds();
+  double elapsed;
+  while (!stop && (elapsed = wall_seconds() - start) < seconds) {
+    /* A millisecond at most between looks at the host, even when the
+     * simulation falls behind the wall clock. */
+    const uint64_t wall = (uint64_t)(elapsed * board.hz),
+                   target = wall < now() + board.hz / 1000 ? wall : now() + board.hz / 1000;
+    if (wall > now() + board.hz) ++board.behind;
+    while (now() < target) {
+      uint64_t before = board.avr->cycle;
+      int state;
+      feed();
+      state = avr_run(board.avr);
+      if (board.avr->cycle < before) board.base += before; /* a reset of its own (watchdog) */
+      if (state == cpu_Done || state == cpu_Crashed) {
+        fprintf(stderr, "board_sim: the chip %s\n", state == cpu_Done ? "stopped" : "crashed");
+        return 0;
+      }
+    }
+    poll_host(1);
+  }
+  return 1;
+}
+
+static void dump_flash(const char *path) {
+  FILE *f = fopen(path, "wb");
+  if (!f) return;
+  fwrite(board.avr->flash, 1, board.app_bytes, f);
+  fclose(f);
+}
+
+static void quiet(avr_t *avr, const int level, const char *format, va_list ap) {
+  (void)avr;
+  if (level <= LOG_ERROR) vfprintf(stderr, format, ap);
+}
+
+static void skip_sleep(avr_t *avr, avr_cycle_count_t how_long) { (void)avr, (void)how_long; }
+
+static int usage(void) {
+  fprintf(
+      stderr,
+      "usage: board_sim [--mcu NAME] [--hz N] [--boot HEX] [--app HEX] --pty FILE [--flash FILE] SECONDS\n");
+  return 2;
+}
+
+static int set_up(const char *mcu, const char *boot, const char *app) {
+  uint32_t boot_at = 0, app_at = 0, flags = 0;
+  avr_io_t *io;
+  board.avr = avr_make_mcu_by_name(mcu);
+  if (!board.avr) return 0;
+  avr_init(board.avr);
+  board.avr->frequency = board.hz;
+  board.avr->sleep = skip_sleep;
+  board.app_bytes = board.avr->flashend + 1;
+  memset(board.avr->flash, 0xFF, board.app_bytes);
+  if (app && !load_hex(app, &app_at)) return 0;
+  if (boot) {
+    if (!load_hex(boot, &boot_at)) return 0;
+    board.app_bytes = boot_at;
+  }
+  board.avr->reset_pc = boot_at;
+  board.avr->pc = boot_at;
+  board.avr->data[MCUSR_ADDRESS] |= EXTRF;
+  for (io = board.avr->io_port; io; io = io->next) {
+    /* The UART the USB port reaches: USART0, or USART1 on a chip without. */
+    if (!strcmp(io->kind, "uart") && (!board.uart || ((avr_uart_t *)io)->name < board.uart->name)) {
+      board.uart = (avr_uart_t *)io;
+    }
+  }
+  if (!board.uart) return 0;
+  /* No echo of the chip's bytes on stdout, no sleeping while it polls. */
+  avr_ioctl(board.avr, AVR_IOCTL_UART_SET_FLAGS(board.uart->name), &flags);
+  avr_irq_register_notify(avr_io_getirq(board.avr, AVR_IOCTL_UART_GETIRQ(board.uart->name), UART_IRQ_OUTPUT),
+                          on_output, NULL);
+  avr_irq_register_notify(
+      avr_io_getirq(board.avr, AVR_IOCTL_UART_GETIRQ(board.uart->name), UART_IRQ_OUT_XOFF), on_xoff, NULL);
+  return 1;
+}
+
+int main(int argc, char **argv) {
+  const char *mcu = "atmega328p", *boot = NULL, *app = NULL, *pty = NULL, *flash = NULL;
+  int i;
+  board.hz = 16000000;
+  for (i = 1; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+    if (!strcmp(argv[i], "--mcu")) {
+      mcu = argv[i + 1];
+    } else if (!strcmp(argv[i], "--hz")) {
+      board.hz = (unsigned)strtoul(argv[i + 1], NULL, 10);
+    } else if (!strcmp(argv[i], "--boot")) {
+      boot = argv[i + 1];
+    } else if (!strcmp(argv[i], "--app")) {
+      app = argv[i + 1];
+    } else if (!strcmp(argv[i], "--pty")) {
+      pty = argv[i + 1];
+    } else if (!strcmp(argv[i], "--flash")) {
+      flash = argv[i + 1];
+    } else {
+      return usage();
+    }
+  }
+  if (argc - i != 1 || !pty || board.hz == 0) return usage();
+  board.trace = getenv("BOARD_SIM_TRACE") != NULL;
+  avr_global_logger_set(quiet);
+  if (!set_up(mcu, boot, app)) {
+    fprintf(stderr, "board_sim: cannot set up the %s\n", mcu);
+    return 1;
+  }
+  signal(SIGTERM, on_term);
+  signal(SIGINT, on_term);
+  if (!open_master(pty)) {
+    fprintf(stderr, "board_sim: cannot open a pseudo-terminal: %s\n", strerror(errno));
+    return 1;
+  }
+  i = run(strtod(argv[argc - 1], NULL));
+  if (flash) dump_flash(flash);
+  if (board.trace) fprintf(stderr, "behind %lu, simulated %.3f s\n", board.behind, (double)now() / board.hz);
+  return i ? 0 : 1;
+}
