@@ -16,6 +16,11 @@ constexpr int kResetLowMs = 250;
 constexpr int kResetSettleMs = 50;
 // Sync commands sent at one baud before the next is tried.
 constexpr int kSyncAttempts = 5;
+// How long the replies to earlier sync commands may take to come after the
+// first that was answered.
+constexpr int kSyncSettleMs = 50;
+// How long the last command may take to reach the board after it is sent.
+constexpr int kLeaveSettleMs = 20;
 // The 1200-baud touch: the rate held this long before the lines drop, and
 // how long the bootloader's port may take to come back.
 constexpr int kTouchBaud = 1200;
@@ -166,7 +171,19 @@ void Uploader::SetStage(Stage stage, Phase phase, std::vector<Exchange> exchange
   payload_.clear();
 }
 
+// A bootloader that started late may answer several sync commands at once:
+// once the replies have come, the rest are dropped and one more sync shows
+// that each reply now follows its command.
+void Uploader::ConfirmSync() {
+  syncConfirmed_ = true;
+  Queue(Action::Kind::kWait, kSyncSettleMs);
+  Queue(Action::Kind::kDiscardInput);
+  syncAttempts_ = 0;
+  SetStage(Stage::kSync, Phase::kConnecting, {protocol_->Sync()});
+}
+
 void Uploader::StartSync() {
+  syncConfirmed_ = false;
   syncAttempts_ = 0;
   SetStage(Stage::kSync, Phase::kConnecting, {protocol_->Sync()});
 }
@@ -263,6 +280,10 @@ void Uploader::OnSilence() {
 void Uploader::OnStageDone() {
   switch (stage_) {
     case Stage::kSync:
+      if (!syncConfirmed_) {
+        ConfirmSync();
+        return;
+      }
       answeredBaud_ = board_.protocol == BootProtocol::kAvr109 ? 0 : board_.bauds[baudIndex_];
       if (board_.protocol == BootProtocol::kStk500v1)
         protocol_ = MakeStk500v1(answeredBaud_ != kOptibootBaud);
@@ -280,6 +301,13 @@ void Uploader::OnStageDone() {
       NextPage();
       return;
     default:
+      // The last bytes may need no reply: they reach the board before the
+      // host closes the port.
+      if (!leaveSent_) {
+        leaveSent_ = true;
+        Queue(Action::Kind::kWait, kLeaveSettleMs);
+        return;
+      }
       Finish();
       return;
   }

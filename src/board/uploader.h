@@ -98,6 +98,7 @@ class Uploader {
   void QueueReset();
   void QueueTouch(std::int64_t nowMs);
   void StartSync();
+  void ConfirmSync();
   void SendExchange(std::int64_t nowMs);
   void OnReply(std::span<const std::uint8_t> reply);
   void OnSilence();
@@ -132,6 +133,8 @@ class Uploader {
   std::vector<std::uint8_t> payload_;  // what the stage's replies carried
   std::size_t baudIndex_ = 0;
   int syncAttempts_ = 0;
+  bool syncConfirmed_ = false;
+  bool leaveSent_ = false;
   std::size_t page_ = 0;
   int answeredBaud_ = 0;
   std::array<std::uint8_t, 3> signature_{};

@@ -12,8 +12,14 @@
  *     is set to another rate (more than 5 % off), each byte arrives
  *     garbled, as on a wire;
  *   - the simulation is paced to real time.
- * The slave's path is written to --pty FILE. At the end (SECONDS of real
- * time, or SIGTERM) the application's flash is written to --flash FILE.
+ * The slave's path is written to --pty FILE. It prints when the chip
+ * starts the application (its code runs below the bootloader), and how
+ * long after the host's last byte:
+ *   "# application <time_us> <after_us>"
+ * and "# stopped <time_us>" when simavr stops the chip (a jump onto itself
+ * with interrupts off); a new reset starts it again. At the end (SECONDS
+ * of real time, or SIGTERM) the application's flash is written to
+ * --flash FILE.
  *
  *   board_sim [--mcu NAME] [--hz N] [--boot HEX] [--app HEX] --pty FILE
  *             [--flash FILE] SECONDS
@@ -57,6 +63,10 @@ static struct {
   uint32_t app_bytes;
   int trace;
   unsigned long behind; /* looks at the host more than a second late */
+  int in_app;           /* running the application since the last reset */
+  int stopped;          /* simavr stopped the chip (a loop onto itself) */
+  uint64_t last_fed;    /* when the host's last byte went in */
+  avr_io_t watch;       /* told of every reset */
 } board;
 
 static volatile sig_atomic_t stop;
@@ -119,6 +129,19 @@ static uint64_t byte_cycles(void) { return 10u * (uint64_t)board.hz / chip_baud(
 
 static void feed(void) {
   if (board.head == board.tail || board.fifo_full || now() < board.next_feed) return;
+  /* simavr's own count of a byte's time has a parity bit that 8N1 has
+   * not, and may date from before the divider was set: the byte's time
+   * from the divider as it is now, so that the chip reads at its pace. */
+  board.uart->cycles_per_byte = byte_cycles();
+  /* The chip holds two received bytes: a third that comes in before it
+   * reads one is lost (a data overrun), as while a bootloader flashes its
+   * LED at start. */
+  if (((unsigned)board.uart->input.write - board.uart->input.read) % uart_fifo_fifo_size >= 2) {
+    if (board.trace) fprintf(stderr, "%llu lost %02x\n", (unsigned long long)now(), board.queue[board.head]);
+    board.head = (board.head + 1) % QUEUE_BYTES;
+    board.next_feed = now() + byte_cycles();
+    return;
+  }
   if (board.trace)
     fprintf(stderr, "%llu in %02x pc %x ucsrb %02x\n", (unsigned long long)now(), board.queue[board.head],
             (unsigned)board.avr->pc, board.avr->data[0xC1]);
@@ -126,6 +149,7 @@ static void feed(void) {
                 on_the_wire(board.queue[board.head]));
   board.head = (board.head + 1) % QUEUE_BYTES;
   board.next_feed = now() + byte_cycles();
+  board.last_fed = now();
 }
 
 /* An external reset: the bootloader runs and sees EXTRF. */
@@ -139,6 +163,7 @@ static void external_reset(void) {
   board.head = board.tail = 0;
   board.next_feed = now();
   board.fifo_full = 0;
+  board.stopped = 0;
 }
 
 /* What the host did: opened or closed the slave, sent bytes. */
@@ -203,6 +228,22 @@ static int open_master(const char *pty_file) {
   return fclose(f) == 0;
 }
 
+static unsigned long long microseconds(uint64_t cycles) {
+  return (unsigned long long)(cycles * 1000000u / board.hz);
+}
+
+/* The application runs: when, and how long after the host's last byte. */
+static void started(void) {
+  board.in_app = 1;
+  printf("# application %llu %llu\n", microseconds(now()), microseconds(now() - board.last_fed));
+  fflush(stdout);
+}
+
+static void watch_reset(avr_io_t *io) {
+  (void)io;
+  board.in_app = 0;
+}
+
 static double wall_seconds(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -219,18 +260,26 @@ static int run(double seconds) {
     const uint64_t wall = (uint64_t)(elapsed * board.hz),
                    target = wall < now() + board.hz / 1000 ? wall : now() + board.hz / 1000;
     if (wall > now() + board.hz) ++board.behind;
-    while (now() < target) {
+    while (!board.stopped && now() < target) {
       uint64_t before = board.avr->cycle;
       int state;
       feed();
       state = avr_run(board.avr);
       if (board.avr->cycle < before) board.base += before; /* a reset of its own (watchdog) */
-      if (state == cpu_Done || state == cpu_Crashed) {
-        fprintf(stderr, "board_sim: the chip %s\n", state == cpu_Done ? "stopped" : "crashed");
+      if (!board.in_app && board.avr->pc < board.app_bytes) started();
+      if (state == cpu_Crashed) {
+        fprintf(stderr, "board_sim: the chip crashed\n");
         return 0;
       }
+      if (state == cpu_Done) {
+        /* Its program loops onto itself: the board is still there. */
+        printf("# stopped %llu\n", microseconds(now()));
+        fflush(stdout);
+        board.stopped = 1;
+        break;
+      }
     }
-    poll_host(1);
+    poll_host(now() < wall ? 0 : 1);
   }
   return 1;
 }
@@ -281,6 +330,9 @@ static int set_up(const char *mcu, const char *boot, const char *app) {
     }
   }
   if (!board.uart) return 0;
+  board.watch.kind = "board_sim";
+  board.watch.reset = watch_reset;
+  avr_register_io(board.avr, &board.watch);
   /* No echo of the chip's bytes on stdout, no sleeping while it polls. */
   avr_ioctl(board.avr, AVR_IOCTL_UART_SET_FLAGS(board.uart->name), &flags);
   avr_irq_register_notify(avr_io_getirq(board.avr, AVR_IOCTL_UART_GETIRQ(board.uart->name), UART_IRQ_OUTPUT),
