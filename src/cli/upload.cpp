@@ -30,7 +30,8 @@ std::int64_t NowMs() {
 // port drops DTR as it closes.
 class Port {
  public:
-  Port(std::string_view path, int baud) : path_(path), baud_(baud), port_(live::SerialPort::Open(path, baud)) {}
+  Port(std::string_view path, int baud)
+      : path_(path), baud_(baud), port_(live::SerialPort::Open(path, baud)) {}
 
   void Do(const Action& a, board::Uploader& uploader) {
     switch (a.kind) {
@@ -105,7 +106,8 @@ class Port {
 };
 
 UploadReport Run(Port& port, board::Uploader& uploader,
-                 const std::function<void(const board::Progress&)>& progress, const std::atomic<bool>* cancel) {
+                 const std::function<void(const board::Progress&)>& progress,
+                 const std::atomic<bool>* cancel) {
   const std::int64_t start = NowMs();
   board::Progress shown{board::Phase::kFailed, 1, 0};
   for (;;) {
@@ -128,7 +130,8 @@ UploadReport Run(Port& port, board::Uploader& uploader,
 
 }  // namespace
 
-UploadReport UploadToBoard(std::string_view path, const board::Board& board, std::span<const std::uint8_t> image,
+UploadReport UploadToBoard(std::string_view path, const board::Board& board,
+                           std::span<const std::uint8_t> image,
                            const std::function<void(const board::Progress&)>& progress,
                            const std::atomic<bool>* cancel) {
   board::Uploader uploader(board, image);

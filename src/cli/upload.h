@@ -37,7 +37,8 @@ struct UploadReport {
 // or the bytes done change; `cancel`, when set, stops the write at the next
 // step (UploadError). A port whose modem lines cannot be driven (a
 // pseudo-terminal) is reset by closing and opening it again.
-UploadReport UploadToBoard(std::string_view path, const board::Board& board, std::span<const std::uint8_t> image,
+UploadReport UploadToBoard(std::string_view path, const board::Board& board,
+                           std::span<const std::uint8_t> image,
                            const std::function<void(const board::Progress&)>& progress = {},
                            const std::atomic<bool>* cancel = nullptr);
 

@@ -80,8 +80,13 @@ class SimBoard {
     if (pid_ == 0) {
       const int out = ::open((dir_ / "sim.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, 1);
-      std::vector<std::string> args = {RUNLINE_BOARD_SIM, "--mcu", mcu, "--pty", (dir_ / "pty").string(),
-                                       "--flash", (dir_ / "flash.bin").string()};
+      std::vector<std::string> args = {RUNLINE_BOARD_SIM,
+                                       "--mcu",
+                                       mcu,
+                                       "--pty",
+                                       (dir_ / "pty").string(),
+                                       "--flash",
+                                       (dir_ / "flash.bin").string()};
       if (!boot.empty()) args.insert(args.end(), {"--boot", boot});
       if (!app.empty()) args.insert(args.end(), {"--app", app});
       args.push_back("120");
@@ -91,7 +96,8 @@ class SimBoard {
       execv(argv[0], argv.data());
       _exit(127);
     }
-    for (int i = 0; i < 500 && Path().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && Path().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ~SimBoard() { Stop(); }
 
@@ -138,9 +144,8 @@ class UploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kOptiboot)) GTEST_SKIP() << "arduino-core-avr's bootloaders are not installed";
-    dir_ = fs::temp_directory_path() /
-           ("runline_upload_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("runline_upload_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -189,8 +194,8 @@ TEST_F(UploadTest, WritesThroughEachBootloader) {
     EXPECT_EQ(report.signature, c.signature);
     const std::size_t page = static_cast<std::size_t>(B(c.board).pageBytes);
     EXPECT_EQ(report.bytes, (image.size() + page - 1) / page * page);
-    EXPECT_EQ(phases, (std::vector{board::Phase::kConnecting, board::Phase::kWriting, board::Phase::kVerifying,
-                                   board::Phase::kLeaving, board::Phase::kDone}));
+    EXPECT_EQ(phases, (std::vector{board::Phase::kConnecting, board::Phase::kWriting,
+                                   board::Phase::kVerifying, board::Phase::kLeaving, board::Phase::kDone}));
     // The application's start, and how long after the host's last byte.
     std::istringstream started(sim.WaitFor("# application"));
     std::string hash, word;
@@ -220,12 +225,14 @@ TEST_F(UploadTest, RefusesABoardThatIsNotTheOneAskedFor) {
     std::string message;
   } cases[] = {
       // The application runs and answers nothing of the protocol.
-      {"uno", "atmega328p", "", "app", "No bootloader answered at 115 200 baud: is another program using the port? "
-                                       "is it the right board?"},
+      {"uno", "atmega328p", "", "app",
+       "No bootloader answered at 115 200 baud: is another program using the port? "
+       "is it the right board?"},
       {"nano", "atmega328p", "", "app", "No bootloader answered at 115 200 and 57 600 baud"},
       // Another chip under the same protocol and rate.
       {"nano-old", "atmega1280", kMega1280, "",
-       "The chip on the board is an unknown chip (signature 1E 97 03), not the ATmega328P of the Arduino Nano "
+       "The chip on the board is an unknown chip (signature 1E 97 03), not the ATmega328P of the Arduino "
+       "Nano "
        "(old bootloader): is it the right board?"},
   };
   WriteHex(dir_ / "app.hex", Image(256));

@@ -166,15 +166,25 @@ static void external_reset(void) {
   board.stopped = 0;
 }
 
+static void take_input(struct pollfd *p);
+
 /* What the host did: opened or closed the slave, sent bytes. */
 static void poll_host(int timeout_ms) {
   struct pollfd p = {board.master, POLLIN, 0};
   int open;
   if (poll(&p, 1, timeout_ms) < 0) return;
   open = !(p.revents & POLLHUP);
+  if (board.trace && open != board.slave_open)
+    fprintf(stderr, "%llu %s\n", (unsigned long long)now(), open ? "opened" : "closed");
+  /* What the host sent before it closed the port reaches the chip before
+   * the next open resets it. */
+  if (p.revents & POLLIN) take_input(&p);
   if (open && !board.slave_open) external_reset();
   board.slave_open = open;
-  while (open && (p.revents & POLLIN)) {
+}
+
+static void take_input(struct pollfd *p) {
+  for (;;) {
     uint8_t bytes[256];
     const ssize_t n = read(board.master, bytes, sizeof bytes);
     ssize_t i;
@@ -184,7 +194,7 @@ static void poll_host(int timeout_ms) {
       board.queue[board.tail] = bytes[i];
       board.tail = (board.tail + 1) % QUEUE_BYTES;
     }
-    if (poll(&p, 1, 0) <= 0) break;
+    if (poll(p, 1, 0) <= 0 || !(p->revents & POLLIN)) break;
   }
 }
 
