@@ -26,6 +26,8 @@ constexpr int kLeaveSettleMs = 20;
 constexpr int kTouchBaud = 1200;
 constexpr int kTouchHoldMs = 100;
 constexpr int kReopenMs = 8000;
+// The application resets 120 ms after the touch: its port is gone by then.
+constexpr int kTouchResetMs = 500;
 // Optiboot's rate: a STK500v1 bootloader answering slower is the older
 // ATmegaBOOT, which leaves otherwise.
 constexpr int kOptibootBaud = 115200;
@@ -157,9 +159,10 @@ void Uploader::QueueTouch(std::int64_t nowMs) {
   queued_.back().action.baud = kTouchBaud;
   Queue(Action::Kind::kWait, kTouchHoldMs);
   Queue(Action::Kind::kSetLines);
+  Queue(Action::Kind::kWait, kTouchResetMs);
   Queue(Action::Kind::kReopen);
   queued_.back().action.baud = board_.bauds[0];
-  queued_.back().action.untilMs = nowMs + kTouchHoldMs + kReopenMs;
+  queued_.back().action.untilMs = nowMs + kTouchHoldMs + kTouchResetMs + kReopenMs;
   Queue(Action::Kind::kDiscardInput);
 }
 

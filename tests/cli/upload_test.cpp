@@ -1,6 +1,6 @@
 // Writing through the boards' real bootloaders, each run in simavr behind a
 // pseudo-terminal (support/board_sim.c), and through a stand-in of
-// Caterina's AVR109 commands: what the flash holds afterwards, whether the
+// Caterina's AVR109 commands (no Caterina image is at hand): what the flash holds afterwards, whether the
 // application starts at once, and what a person reads when it goes wrong.
 #include "cli/upload.h"
 
@@ -140,6 +140,101 @@ class SimBoard {
   pid_t pid_ = -1;
 };
 
+// Caterina as boards.md describes its AVR109 commands, on a pseudo-terminal:
+// the application until the port is closed at 1200 baud (the touch), then
+// the bootloader, until it is told to leave.
+class CaterinaStandIn {
+ public:
+  CaterinaStandIn() : flash_(0x7000, 0xFF) {
+    int slave = -1;
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    path_ = ptsname(master_);
+    // A master shows POLLHUP only once a slave has been opened and closed.
+    slave = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
+    if (slave >= 0) ::close(slave);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~CaterinaStandIn() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (master_ >= 0) ::close(master_);
+  }
+  const std::string& path() const { return path_; }
+  const Bytes& flash() const { return flash_; }
+  bool touched() const { return touched_; }
+  bool left() const { return left_; }
+
+ private:
+  void Serve() {
+    bool open = false;
+    speed_t speed = B0;
+    while (!stop_) {
+      pollfd p = {master_, POLLIN, 0};
+      if (poll(&p, 1, 5) < 0) return;
+      const bool nowOpen = !(p.revents & POLLHUP);
+      termios t;
+      if (nowOpen && tcgetattr(master_, &t) == 0) speed = cfgetospeed(&t);
+      if (open && !nowOpen && speed == B1200 && !bootloader_) bootloader_ = touched_ = true;
+      open = nowOpen;
+      std::uint8_t bytes[512];
+      const ssize_t n = (p.revents & POLLIN) ? ::read(master_, bytes, sizeof bytes) : 0;
+      if (n <= 0 || !bootloader_) continue;
+      in_.insert(in_.end(), bytes, bytes + n);
+      while (Command()) {
+      }
+    }
+  }
+
+  void Reply(Bytes bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+
+  // One whole command from the input, answered; false while it is not all in.
+  bool Command() {
+    if (in_.empty()) return false;
+    const std::uint8_t c = in_[0];
+    std::size_t used = 1;
+    if (c == 'A') {
+      if (in_.size() < 3) return false;
+      address_ = (in_[1] << 8 | in_[2]) * 2u;
+      used = 3;
+      Reply({'\r'});
+    } else if (c == 'B' || c == 'g') {
+      if (in_.size() < 4) return false;
+      const std::size_t n = static_cast<std::size_t>(in_[1] << 8 | in_[2]);
+      if (c == 'B' && in_.size() < 4 + n) return false;
+      used = c == 'B' ? 4 + n : 4;
+      if (c == 'B') {
+        std::copy_n(in_.begin() + 4, n, flash_.begin() + address_);  // the page erased and written
+        Reply({'\r'});
+      } else {
+        Reply(Bytes(flash_.begin() + address_, flash_.begin() + address_ + n));
+      }
+      address_ += static_cast<std::uint32_t>(n);
+    } else if (c == 'S') {
+      Reply({'C', 'A', 'T', 'E', 'R', 'I', 'N'});
+    } else if (c == 's') {
+      Reply({0x87, 0x95, 0x1E});
+    } else if (c == 'b') {
+      Reply({'Y', 0x00, 0x80});
+    } else if (c == 'P' || c == 'L' || c == 'e' || c == 'E') {
+      if (c == 'E') bootloader_ = false, left_ = true;
+      Reply({'\r'});
+    } else {
+      Reply({'?'});
+    }
+    in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(used));
+    return true;
+  }
+
+  int master_ = -1;
+  std::string path_;
+  std::thread thread_;
+  std::atomic<bool> stop_ = false, touched_ = false, left_ = false;
+  bool bootloader_ = false;
+  Bytes in_, flash_;
+  std::uint32_t address_ = 0;
+};
+
 class UploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -267,6 +362,18 @@ TEST_F(UploadTest, AWriteCancelledInTheMiddleIsFollowedByAGoodOne) {
   }
   EXPECT_EQ(UploadToBoard(sim.Path(), B("uno"), image).bytes, 2048u);
   EXPECT_TRUE(Holds(sim.Flash(), image));
+}
+
+// The Leonardo's: the 1200-baud touch, then AVR109 on the bootloader's port.
+TEST_F(UploadTest, WritesThroughAnAvr109Bootloader) {
+  CaterinaStandIn caterina;
+  const Bytes image = Image(700);
+  const UploadReport report = UploadToBoard(caterina.path(), B("leonardo"), image);
+  EXPECT_EQ(report.signature, (std::array<std::uint8_t, 3>{0x1E, 0x95, 0x87}));
+  EXPECT_EQ(report.bytes, 768u);
+  EXPECT_TRUE(caterina.touched());
+  EXPECT_TRUE(caterina.left());
+  EXPECT_TRUE(Holds(caterina.flash(), image));
 }
 
 }  // namespace
