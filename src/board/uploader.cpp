@@ -74,7 +74,7 @@ const Action& Uploader::Next(std::int64_t nowMs) {
 bool Uploader::Step(std::int64_t nowMs) {
   if (stage_ == Stage::kDone || stage_ == Stage::kFailed) return false;
   if (!lost_.empty()) {
-    Fail("The port is gone (" + lost_ + "): was the board unplugged?");
+    Fail("The port is gone: " + lost_);
     return false;
   }
   if (cancelled_) {
@@ -241,7 +241,9 @@ void Uploader::Fail(std::string message) {
   action_.message = std::move(message);
 }
 
-void Uploader::PortLost(std::string_view why) { lost_ = why.empty() ? "closed" : std::string(why); }
+void Uploader::PortLost(std::string_view why) {
+  lost_ = why.empty() ? "was the board unplugged?" : std::string(why);
+}
 
 void Uploader::Cancel() { cancelled_ = true; }
 

@@ -71,8 +71,8 @@ class Uploader {
   const Action& Next(std::int64_t nowMs);
   // Bytes the port received.
   void Received(std::span<const std::uint8_t> bytes, std::int64_t nowMs);
-  // The port failed (unplugged, or the bootloader's port never came back):
-  // the write fails with the port gone.
+  // The port went away (unplugged, or the bootloader's port never came
+  // back): the write fails with "The port is gone: " and `why`.
   void PortLost(std::string_view why);
   // Stops at the next step; the board stays in its bootloader, and a new
   // write then succeeds.

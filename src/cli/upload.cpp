@@ -123,6 +123,7 @@ UploadReport Run(Port& port, board::Uploader& uploader,
     try {
       port.Do(a, uploader);
     } catch (const live::SerialPortError& e) {
+      if (!e.Gone()) throw UploadError(e.what());
       uploader.PortLost(e.what());
     }
   }

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/quoted.h"
 #include "support/command.h"
 
 namespace runline::cli {
@@ -145,7 +146,10 @@ class SimBoard {
 // the bootloader, until it is told to leave.
 class CaterinaStandIn {
  public:
-  CaterinaStandIn() : flash_(0x7000, 0xFF) {
+  // `flipAt`: a flash byte that reads back wrong; `goneAt`: where a write
+  // makes the port go away (as when the board is unplugged).
+  explicit CaterinaStandIn(std::uint32_t flipAt = 0xFFFF, std::uint32_t goneAt = 0xFFFF)
+      : flash_(0x7000, 0xFF), flipAt_(flipAt), goneAt_(goneAt) {
     int slave = -1;
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
@@ -203,11 +207,19 @@ class CaterinaStandIn {
       const std::size_t n = static_cast<std::size_t>(in_[1] << 8 | in_[2]);
       if (c == 'B' && in_.size() < 4 + n) return false;
       used = c == 'B' ? 4 + n : 4;
+      if (c == 'B' && address_ >= goneAt_) {
+        ::close(master_);
+        master_ = -1;
+        stop_ = true;
+        return false;
+      }
       if (c == 'B') {
         std::copy_n(in_.begin() + 4, n, flash_.begin() + address_);  // the page erased and written
         Reply({'\r'});
       } else {
-        Reply(Bytes(flash_.begin() + address_, flash_.begin() + address_ + n));
+        Bytes read(flash_.begin() + address_, flash_.begin() + address_ + n);
+        if (flipAt_ >= address_ && flipAt_ < address_ + n) read[flipAt_ - address_] ^= 0x10;
+        Reply(read);
       }
       address_ += static_cast<std::uint32_t>(n);
     } else if (c == 'S') {
@@ -232,6 +244,7 @@ class CaterinaStandIn {
   std::atomic<bool> stop_ = false, touched_ = false, left_ = false;
   bool bootloader_ = false;
   Bytes in_, flash_;
+  std::uint32_t flipAt_, goneAt_;
   std::uint32_t address_ = 0;
 };
 
@@ -374,6 +387,31 @@ TEST_F(UploadTest, WritesThroughAnAvr109Bootloader) {
   EXPECT_TRUE(caterina.touched());
   EXPECT_TRUE(caterina.left());
   EXPECT_TRUE(Holds(caterina.flash(), image));
+}
+
+// A write that goes wrong on the way says where, or that the port went.
+TEST_F(UploadTest, SaysWhatWentWrongOnTheWay) {
+  const Bytes image = Image(700);
+  {
+    CaterinaStandIn caterina(0x105);
+    try {
+      UploadToBoard(caterina.path(), B("leonardo"), image);
+      ADD_FAILURE() << "verified";
+    } catch (const UploadError& e) {
+      char expected[80];
+      std::snprintf(expected, sizeof expected, "Verify failed at address 0x0105: wrote 0x%02X, read 0x%02X.",
+                    image[0x105], image[0x105] ^ 0x10);
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+  }
+  CaterinaStandIn unplugged(0xFFFF, 0x100);
+  try {
+    UploadToBoard(unplugged.path(), B("leonardo"), image);
+    ADD_FAILURE() << "written";
+  } catch (const UploadError& e) {
+    EXPECT_EQ(std::string(e.what()), "The port is gone: " + Quoted(unplugged.path()) +
+                                         " went away (unplugged?): Input/output error");
+  }
 }
 
 }  // namespace
