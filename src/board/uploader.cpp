@@ -49,7 +49,7 @@ std::string Rate(int baud) {
 }  // namespace
 
 Uploader::Uploader(const Board& board, std::span<const std::uint8_t> image)
-    : board_(board), image_(image.begin(), image.end()) {
+    : board_(board), image_(image.begin(), image.end()), imageBytes_(image.size()) {
   const std::size_t page = static_cast<std::size_t>(board_.pageBytes);
   image_.resize((image_.size() + page - 1) / page * page, 0xFF);
   progress_.bytesTotal = image_.size();
@@ -119,8 +119,8 @@ bool Uploader::Step(std::int64_t nowMs) {
 }
 
 void Uploader::Begin(std::int64_t nowMs) {
-  if (image_.size() > board_.flashBytes) {
-    Fail("The image takes " + std::to_string(image_.size()) + " bytes; the " + std::string(board_.title) +
+  if (imageBytes_ > board_.flashBytes) {
+    Fail("The image takes " + std::to_string(imageBytes_) + " bytes; the " + std::string(board_.title) +
          " has room for " + std::to_string(board_.flashBytes) + ".");
     return;
   }

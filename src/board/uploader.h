@@ -112,6 +112,7 @@ class Uploader {
 
   const Board& board_;
   std::vector<std::uint8_t> image_;  // padded with 0xFF to whole pages
+  std::size_t imageBytes_;           // as given
   std::unique_ptr<Protocol> protocol_;
   Stage stage_ = Stage::kStart;
   Progress progress_;
