@@ -261,9 +261,10 @@ std::string Uploader::BaudsTried() const {
 void Uploader::OnSilence() {
   awaitingReply_ = false;
   if (stage_ != Stage::kSync) {
-    static constexpr const char* kDoing[] = {"",        "",          "",       "reading the signature",
-                                             "writing", "verifying", "leaving"};
-    std::string where = kDoing[static_cast<int>(stage_)];
+    std::string where = stage_ == Stage::kSignature ? "reading the signature"
+                        : stage_ == Stage::kWrite   ? "writing"
+                        : stage_ == Stage::kVerify  ? "verifying"
+                                                    : "leaving";
     if (stage_ == Stage::kWrite || stage_ == Stage::kVerify) where += " at " + Hex(PageAddress(), 4);
     Fail("The bootloader stopped answering while " + where + ": was the board unplugged or reset?");
     return;
@@ -357,12 +358,11 @@ void Uploader::NextPage() {
 bool Uploader::ComparePage() {
   const auto page = Page();
   for (std::size_t i = 0; i < page.size(); ++i) {
+    if (i < payload_.size() && payload_[i] == page[i]) continue;
     const std::uint8_t read = i < payload_.size() ? payload_[i] : 0;
-    if (i >= payload_.size() || read != page[i]) {
-      Fail("Verify failed at address " + Hex(PageAddress() + static_cast<std::uint32_t>(i), 4) + ": wrote " +
-           Hex(page[i], 2) + ", read " + Hex(read, 2) + ".");
-      return false;
-    }
+    Fail("Verify failed at address " + Hex(PageAddress() + static_cast<std::uint32_t>(i), 4) + ": wrote " +
+         Hex(page[i], 2) + ", read " + Hex(read, 2) + ".");
+    return false;
   }
   return true;
 }

@@ -88,7 +88,7 @@ class Uploader {
   std::string BaudsTried() const;
 
  private:
-  enum class Stage { kStart, kReset, kSync, kSignature, kWrite, kVerify, kLeave, kDone, kFailed };
+  enum class Stage { kStart, kSync, kSignature, kWrite, kVerify, kLeave, kDone, kFailed };
 
   void Begin(std::int64_t nowMs);
   void SetStage(Stage stage, Phase phase, std::vector<Exchange> exchanges);
