@@ -21,8 +21,13 @@
  * of real time, or SIGTERM) the application's flash is written to
  * --flash FILE.
  *
+ * With --modules, the firmware tests' chain of MAX7219 modules hangs on the
+ * board's SPI (CS on the SPI's own SS pin: D10 on an Uno, 53 on a Mega), and the sign's
+ * pictures are printed as max7219_chain prints them:
+ *   "<time_us> <16 x MODULES lowercase hex>"
+ *
  *   board_sim [--mcu NAME] [--hz N] [--boot HEX] [--app HEX] --pty FILE
- *             [--flash FILE] SECONDS
+ *             [--flash FILE] [--modules N [--layout L]] SECONDS
  * Without --boot the application starts at address 0 (a board whose
  * application, not a bootloader, answers). */
 #define _XOPEN_SOURCE 700
@@ -44,6 +49,12 @@
 #include "sim_hex.h"
 #include "sim_io.h"
 #include "sim_irq.h"
+
+/* The chain of MAX7219 modules the firmware tests drive, taken whole: its
+ * model, its pictures' lines, its own main renamed out of the way. */
+#define main max7219_chain_main
+#include "../firmware/max7219_chain.c"
+#undef main
 
 #define MCUSR_ADDRESS 0x54
 #define EXTRF 0x02
@@ -76,7 +87,7 @@ static void on_term(int sig) {
   stop = 1;
 }
 
-static uint64_t now(void) { return board.base + board.avr->cycle; }
+static uint64_t sim_now(void) { return board.base + board.avr->cycle; }
 
 /* The chip's UART rate, from its divider: UCSRnA (U2Xn in bit 1) and
  * UBRRn at the same data addresses on all these chips, USART0 at 0xC0 and
@@ -115,7 +126,8 @@ static void on_output(struct avr_irq_t *irq, uint32_t value, void *param) {
   uint8_t byte = on_the_wire((uint8_t)value);
   (void)irq, (void)param;
   if (board.trace)
-    fprintf(stderr, "%llu out %02x%s\n", (unsigned long long)now(), byte, board.slave_open ? "" : " dropped");
+    fprintf(stderr, "%llu out %02x%s\n", (unsigned long long)sim_now(), byte,
+            board.slave_open ? "" : " dropped");
   if (board.slave_open && write(board.master, &byte, 1) != 1) board.slave_open = 0;
 }
 
@@ -127,8 +139,8 @@ static void on_xoff(struct avr_irq_t *irq, uint32_t value, void *param) {
 /* The cycles a byte takes on the wire: 8N1. */
 static uint64_t byte_cycles(void) { return 10u * (uint64_t)board.hz / chip_baud(); }
 
-static void feed(void) {
-  if (board.head == board.tail || board.fifo_full || now() < board.next_feed) return;
+static void feed_uart(void) {
+  if (board.head == board.tail || board.fifo_full || sim_now() < board.next_feed) return;
   /* simavr's own count of a byte's time has a parity bit that 8N1 has
    * not, and may date from before the divider was set: the byte's time
    * from the divider as it is now, so that the chip reads at its pace. */
@@ -137,31 +149,32 @@ static void feed(void) {
    * reads one is lost (a data overrun), as while a bootloader flashes its
    * LED at start. */
   if (((unsigned)board.uart->input.write - board.uart->input.read) % uart_fifo_fifo_size >= 2) {
-    if (board.trace) fprintf(stderr, "%llu lost %02x\n", (unsigned long long)now(), board.queue[board.head]);
+    if (board.trace)
+      fprintf(stderr, "%llu lost %02x\n", (unsigned long long)sim_now(), board.queue[board.head]);
     board.head = (board.head + 1) % QUEUE_BYTES;
-    board.next_feed = now() + byte_cycles();
+    board.next_feed = sim_now() + byte_cycles();
     return;
   }
   if (board.trace)
-    fprintf(stderr, "%llu in %02x pc %x ucsrb %02x\n", (unsigned long long)now(), board.queue[board.head],
+    fprintf(stderr, "%llu in %02x pc %x ucsrb %02x\n", (unsigned long long)sim_now(), board.queue[board.head],
             (unsigned)board.avr->pc, board.avr->data[0xC1]);
   avr_raise_irq(avr_io_getirq(board.avr, AVR_IOCTL_UART_GETIRQ(board.uart->name), UART_IRQ_INPUT),
                 on_the_wire(board.queue[board.head]));
   board.head = (board.head + 1) % QUEUE_BYTES;
-  board.next_feed = now() + byte_cycles();
-  board.last_fed = now();
+  board.next_feed = sim_now() + byte_cycles();
+  board.last_fed = sim_now();
 }
 
 /* An external reset: the bootloader runs and sees EXTRF. */
 static void external_reset(void) {
   const uint64_t before = board.avr->cycle;
-  if (board.trace) fprintf(stderr, "%llu reset\n", (unsigned long long)now());
+  if (board.trace) fprintf(stderr, "%llu reset\n", (unsigned long long)sim_now());
   avr_reset(board.avr);
   /* Some versions of simavr count from 0 again after a reset. */
   if (board.avr->cycle < before) board.base += before;
   board.avr->data[MCUSR_ADDRESS] |= EXTRF;
   board.head = board.tail = 0;
-  board.next_feed = now();
+  board.next_feed = sim_now();
   board.fifo_full = 0;
   board.stopped = 0;
 }
@@ -175,7 +188,7 @@ static void poll_host(int timeout_ms) {
   if (poll(&p, 1, timeout_ms) < 0) return;
   open = !(p.revents & POLLHUP);
   if (board.trace && open != board.slave_open)
-    fprintf(stderr, "%llu %s\n", (unsigned long long)now(), open ? "opened" : "closed");
+    fprintf(stderr, "%llu %s\n", (unsigned long long)sim_now(), open ? "opened" : "closed");
   /* What the host sent before it closed the port reaches the chip before
    * the next open resets it. */
   if (p.revents & POLLIN) take_input(&p);
@@ -238,20 +251,26 @@ static int open_master(const char *pty_file) {
   return fclose(f) == 0;
 }
 
-static unsigned long long microseconds(uint64_t cycles) {
+static unsigned long long sim_us(uint64_t cycles) {
   return (unsigned long long)(cycles * 1000000u / board.hz);
 }
 
 /* The application runs: when, and how long after the host's last byte. */
 static void started(void) {
   board.in_app = 1;
-  printf("# application %llu %llu\n", microseconds(now()), microseconds(now() - board.last_fed));
+  printf("# application %llu %llu\n", sim_us(sim_now()), sim_us(sim_now() - board.last_fed));
   fflush(stdout);
 }
 
-static void watch_reset(avr_io_t *io) {
+static void reset_seen(avr_io_t *io) {
   (void)io;
   board.in_app = 0;
+  /* The chain, powered on its own, keeps what it holds; simavr dropped
+   * its timers. */
+  if (chain.avr) {
+    chain.byte_done = 0;
+    if (chain.in_burst) at(chain.burst_end + chain.hz / 1000, settled);
+  }
 }
 
 static double wall_seconds(void) {
@@ -268,12 +287,12 @@ static int run(double seconds) {
     /* A millisecond at most between looks at the host, even when the
      * simulation falls behind the wall clock. */
     const uint64_t wall = (uint64_t)(elapsed * board.hz),
-                   target = wall < now() + board.hz / 1000 ? wall : now() + board.hz / 1000;
-    if (wall > now() + board.hz) ++board.behind;
-    while (!board.stopped && now() < target) {
+                   target = wall < sim_now() + board.hz / 1000 ? wall : sim_now() + board.hz / 1000;
+    if (wall > sim_now() + board.hz) ++board.behind;
+    while (!board.stopped && sim_now() < target) {
       uint64_t before = board.avr->cycle;
       int state;
-      feed();
+      feed_uart();
       state = avr_run(board.avr);
       if (board.avr->cycle < before) board.base += before; /* a reset of its own (watchdog) */
       if (!board.in_app && board.avr->pc < board.app_bytes) started();
@@ -283,13 +302,13 @@ static int run(double seconds) {
       }
       if (state == cpu_Done) {
         /* Its program loops onto itself: the board is still there. */
-        printf("# stopped %llu\n", microseconds(now()));
+        printf("# stopped %llu\n", sim_us(sim_now()));
         fflush(stdout);
         board.stopped = 1;
         break;
       }
     }
-    poll_host(now() < wall ? 0 : 1);
+    poll_host(sim_now() < wall ? 0 : 1);
   }
   return 1;
 }
@@ -306,13 +325,40 @@ static void quiet(avr_t *avr, const int level, const char *format, va_list ap) {
   if (level <= LOG_ERROR) vfprintf(stderr, format, ap);
 }
 
-static void skip_sleep(avr_t *avr, avr_cycle_count_t how_long) { (void)avr, (void)how_long; }
+static void no_sleep(avr_t *avr, avr_cycle_count_t how_long) { (void)avr, (void)how_long; }
 
-static int usage(void) {
-  fprintf(
-      stderr,
-      "usage: board_sim [--mcu NAME] [--hz N] [--boot HEX] [--app HEX] --pty FILE [--flash FILE] SECONDS\n");
+static int sim_usage(void) {
+  fprintf(stderr,
+          "usage: board_sim [--mcu NAME] [--hz N] [--boot HEX] [--app HEX] --pty FILE [--flash FILE]\n"
+          "                 [--modules N [--layout rows|columns,0|1,0|1,left|right]] SECONDS\n");
   return 2;
+}
+
+/* The chain on the board's SPI (--modules), as max7219_chain sets it up;
+ * its pictures are printed as max7219_chain prints them. */
+static int attach_chain(const char *mcu, const char *layout) {
+  char digits[16] = "", entry[16] = "";
+  unsigned b;
+  for (b = 0; b < sizeof boards / sizeof boards[0] && strcmp(boards[b].mcu, mcu); ++b) {
+  }
+  if (b == sizeof boards / sizeof boards[0] || boards[b].usi || chain.modules < 1 ||
+      chain.modules > MAX_MODULES ||
+      sscanf(layout, "%15[a-z],%d,%d,%15[a-z]", digits, &chain.reverse_columns, &chain.reverse_rows, entry) !=
+          4) {
+    return 0;
+  }
+  chain.columns_mode = !strcmp(digits, "columns");
+  chain.entry_right = !strcmp(entry, "right");
+  chain.ss = boards[b].ss, chain.sck = boards[b].sck, chain.mosi = boards[b].mosi;
+  chain.ddrb = boards[b].ddrb;
+  chain.cs_bit = (unsigned)boards[b].ss;
+  chain.avr = board.avr;
+  chain.hz = board.hz;
+  avr_register_io_write(board.avr, SPDR_ADDRESS, on_spi, NULL);
+  avr_irq_register_notify(
+      avr_io_getirq(board.avr, AVR_IOCTL_IOPORT_GETIRQ('B'), IOPORT_IRQ_PIN0 + (int)chain.cs_bit),
+      on_chip_select, NULL);
+  return 1;
 }
 
 static int set_up(const char *mcu, const char *boot, const char *app) {
@@ -322,7 +368,7 @@ static int set_up(const char *mcu, const char *boot, const char *app) {
   if (!board.avr) return 0;
   avr_init(board.avr);
   board.avr->frequency = board.hz;
-  board.avr->sleep = skip_sleep;
+  board.avr->sleep = no_sleep;
   board.app_bytes = board.avr->flashend + 1;
   memset(board.avr->flash, 0xFF, board.app_bytes);
   if (app && !load_hex(app, &app_at)) return 0;
@@ -341,7 +387,7 @@ static int set_up(const char *mcu, const char *boot, const char *app) {
   }
   if (!board.uart) return 0;
   board.watch.kind = "board_sim";
-  board.watch.reset = watch_reset;
+  board.watch.reset = reset_seen;
   avr_register_io(board.avr, &board.watch);
   /* No echo of the chip's bytes on stdout, no sleeping while it polls. */
   avr_ioctl(board.avr, AVR_IOCTL_UART_SET_FLAGS(board.uart->name), &flags);
@@ -353,7 +399,8 @@ static int set_up(const char *mcu, const char *boot, const char *app) {
 }
 
 int main(int argc, char **argv) {
-  const char *mcu = "atmega328p", *boot = NULL, *app = NULL, *pty = NULL, *flash = NULL;
+  const char *mcu = "atmega328p", *boot = NULL, *app = NULL, *pty = NULL, *flash = NULL,
+             *layout = "rows,0,0,left";
   int i;
   board.hz = 16000000;
   for (i = 1; i + 1 < argc && argv[i][0] == '-'; i += 2) {
@@ -369,17 +416,22 @@ int main(int argc, char **argv) {
       pty = argv[i + 1];
     } else if (!strcmp(argv[i], "--flash")) {
       flash = argv[i + 1];
+    } else if (!strcmp(argv[i], "--modules")) {
+      chain.modules = (unsigned)strtoul(argv[i + 1], NULL, 10);
+    } else if (!strcmp(argv[i], "--layout")) {
+      layout = argv[i + 1];
     } else {
-      return usage();
+      return sim_usage();
     }
   }
-  if (argc - i != 1 || !pty || board.hz == 0) return usage();
+  if (argc - i != 1 || !pty || board.hz == 0) return sim_usage();
   board.trace = getenv("BOARD_SIM_TRACE") != NULL;
   avr_global_logger_set(quiet);
   if (!set_up(mcu, boot, app)) {
     fprintf(stderr, "board_sim: cannot set up the %s\n", mcu);
     return 1;
   }
+  if (chain.modules && !attach_chain(mcu, layout)) return sim_usage();
   signal(SIGTERM, on_term);
   signal(SIGINT, on_term);
   if (!open_master(pty)) {
@@ -388,6 +440,7 @@ int main(int argc, char **argv) {
   }
   i = run(strtod(argv[argc - 1], NULL));
   if (flash) dump_flash(flash);
-  if (board.trace) fprintf(stderr, "behind %lu, simulated %.3f s\n", board.behind, (double)now() / board.hz);
+  if (board.trace)
+    fprintf(stderr, "behind %lu, simulated %.3f s\n", board.behind, (double)sim_now() / board.hz);
   return i ? 0 : 1;
 }
