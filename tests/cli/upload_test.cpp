@@ -74,7 +74,9 @@ void WriteHex(const fs::path& file, const Bytes& bytes) {
 // A simulated board: board_sim running until it is stopped.
 class SimBoard {
  public:
-  SimBoard(const fs::path& dir, const std::string& mcu, const std::string& boot, const std::string& app = {})
+  // `modules`: a chain of MAX7219 modules on the board's SPI.
+  SimBoard(const fs::path& dir, const std::string& mcu, const std::string& boot, const std::string& app = {},
+           int modules = 0)
       : dir_(dir) {
     fs::remove(dir_ / "pty");
     pid_ = fork();
@@ -90,6 +92,7 @@ class SimBoard {
                                        (dir_ / "flash.bin").string()};
       if (!boot.empty()) args.insert(args.end(), {"--boot", boot});
       if (!app.empty()) args.insert(args.end(), {"--app", app});
+      if (modules > 0) args.insert(args.end(), {"--modules", std::to_string(modules)});
       args.push_back("120");
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
@@ -265,17 +268,48 @@ class UploadTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(UploadTest, AvrdudeWritesThroughTheSimulatedBoard) {
-  SimBoard sim(dir_, "atmega328p", kOptiboot);
-  const Bytes image = Image(3000);
-  WriteHex(dir_ / "image.hex", image);
-  const testing::CommandResult r =
-      testing::RunCommand("avrdude -C /etc/avrdude.conf -c arduino -p m328p -b 115200 -P " + sim.Path() +
-                              " -U flash:w:" + (dir_ / "image.hex").string() + ":i 2>&1",
-                          {});
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(sim.WaitFor("# application"), "");
-  EXPECT_TRUE(Holds(sim.Flash(), image));
+// The sign's pictures, without their times, from the application's start.
+std::vector<std::string> Pictures(const std::string& out, std::size_t count) {
+  std::vector<std::string> pictures;
+  std::istringstream lines(out.substr(std::min(out.size(), out.find("# application"))));
+  for (std::string line; std::getline(lines, line) && pictures.size() < count;) {
+    const std::size_t space = line.find(' ');
+    if (line[0] != '#' && space != std::string::npos && line.find_first_not_of("0123456789") == space) {
+      pictures.push_back(line.substr(space + 1));
+    }
+  }
+  return pictures;
+}
+
+// The example of firmware/max7219, written by avrdude and by the uploader
+// through Optiboot: the same flash, the same pictures on the chain.
+TEST_F(UploadTest, AvrdudeAndTheUploaderGiveTheSameSign) {
+  const testing::CommandResult built = testing::RunCommand(
+      "make -s -C " RUNLINE_SOURCE_DIR "/firmware/max7219 O=" + dir_.string() +
+      "/example RUNLINE_EXPORT=" RUNLINE_EXPORT_BIN " >/dev/null && avr-objcopy -I ihex -O binary " +
+      (dir_ / "example/runline_max7219.hex").string() + " " + (dir_ / "example.bin").string());
+  ASSERT_EQ(built.status, 0);
+  const std::string bin = testing::Contents(dir_ / "example.bin");
+  const Bytes image(bin.begin(), bin.end());
+  std::vector<std::string> seen[2];
+  for (int by = 0; by < 2; ++by) {
+    SimBoard sim(dir_, "atmega328p", kOptiboot, "", 12);
+    if (by == 0) {
+      const testing::CommandResult r =
+          testing::RunCommand("avrdude -C /etc/avrdude.conf -c arduino -p m328p -b 115200 -P " + sim.Path() +
+                              " -U flash:w:" + (dir_ / "example/runline_max7219.hex").string() + ":i 2>&1");
+      EXPECT_EQ(r.status, 0) << r.out;
+    } else {
+      UploadToBoard(sim.Path(), B("uno"), image);
+    }
+    sim.WaitFor("# application");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    seen[by] = Pictures(sim.Stop(), 10);
+    EXPECT_TRUE(Holds(sim.Flash(), image)) << by;
+  }
+  ASSERT_EQ(seen[0].size(), 10u);
+  EXPECT_NE(seen[0][5].find_first_not_of('0'), std::string::npos) << "the sign shows something";
+  EXPECT_EQ(seen[1], seen[0]);
 }
 
 // Each bootloader: written, verified, left at once (the application starts
