@@ -14,8 +14,9 @@ namespace {
 // long for the bootloader to start listening.
 constexpr int kResetLowMs = 250;
 constexpr int kResetSettleMs = 50;
-// Sync commands sent at one baud before the next is tried.
-constexpr int kSyncAttempts = 5;
+// Sync commands sent at one baud before the next is tried: two seconds,
+// for a bootloader that flashes its LED before it listens.
+constexpr int kSyncAttempts = 10;
 // How long the replies to earlier sync commands may take to come after the
 // first that was answered.
 constexpr int kSyncSettleMs = 50;
