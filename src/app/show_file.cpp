@@ -235,12 +235,29 @@ ShowFile ParseShowFile(std::string_view text, std::string_view fileName) {
   return file;
 }
 
+namespace {
+
+// Whether a message must be quoted to read back as itself: unquoted, the
+// rest of the line is one message, trimmed, that does not begin with a
+// quote (nor with "*", which would read as a count); two messages are
+// always quoted.
+bool NeedsQuotes(const ShowItem& item, std::string_view message) {
+  return item.messages.size() > 1 || message.empty() || Trimmed(message) != message ||
+         message.front() == '"' || message.front() == '*';
+}
+
+}  // namespace
+
 std::string ShowFileText(const ShowFile& file) {
   std::string text;
   for (const ShowItem& item : file.items) {
     text += std::to_string(item.effect);
     if (item.count != 1) text += "*" + std::to_string(item.count);
     for (const std::string& message : item.messages) {
+      if (!NeedsQuotes(item, message)) {
+        text += " " + message;
+        continue;
+      }
       text += " \"";
       for (char c : message) {
         if (c == '"' || c == '\\') text += '\\';

@@ -108,6 +108,7 @@ std::vector<PagePart> Parts() {
       {"{{editor_open}}", std::string(kEditorOpen)},
       {"{{editor_save}}", std::string(kEditorSave)},
       {"{{editor_save_name}}", std::string(kEditorSaveName)},
+      {"{{editor_words_note}}", std::string(kEditorWordsNote)},
       {"{{downloads_title}}", std::string(kDownloadsTitle)},
       {"{{download_gif}}", std::string(kDownloadGif)},
       {"{{download_gif_name}}", std::string(kSaveGifName)},

@@ -63,7 +63,12 @@ TEST(ShowFileText, ReadsEffectsCountsAndWords) {
   unfolding.texts[static_cast<std::size_t>(PhraseSlot::kUnfoldingSecond)] =
       PhrasesOfMessage("ГОДОМ!").texts[static_cast<std::size_t>(PhraseSlot::kUnfoldingSecond)];
   EXPECT_EQ(*file.items[3].phrases, unfolding);
-  // The text it writes reads back as the same show.
+  // The text it writes quotes only the words that need it (two messages,
+  // spaces at an end) and reads back as the same show.
+  EXPECT_EQ(
+      "9 ОТКРЫТО\n14 SALE -50%\n12\n16 \"С НОВЫМ\" \"ГОДОМ!\"\n3*2 Добро пожаловать\n"
+      "1 \" say \\\"hi\\\" \\\\ \"\n19 А \"Б\" В\n",
+      ShowFileText(file));
   const ShowFile again = ParseShowFile(ShowFileText(file), "g.txt");
   ASSERT_EQ(again.items.size(), file.items.size());
   for (std::size_t i = 0; i < file.items.size(); ++i) {
