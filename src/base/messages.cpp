@@ -65,7 +65,8 @@ constexpr Template kCatalogue[] = {
     {"one line too many: a phrases file has {} lines, one per phrase of the show",
      "лишняя строка: строк в файле фраз — {1}, по одной на фразу показа"},
     // A show file (app/show_file.cpp).
-    {"{} is not an effect: an item starts with an effect {}", "{1} — не эффект: пункт начинается с эффекта {2}"},
+    {"{} is not an effect: an item starts with an effect {}",
+     "{1} — не эффект: пункт начинается с эффекта {2}"},
     {"{}: '*' is followed by the count, {}", "{1}: после «*» идёт число раз, {2}"},
     {"{} is not an effect {} with an optional *COUNT", "{1} — не эффект {2} с необязательным *ЧИСЛО"},
     {"there is no effect {}: the effects are {}", "эффекта {1} нет: эффекты — {2}"},
@@ -161,7 +162,8 @@ constexpr Template kCatalogue[] = {
     {"the show raised: {}", "показ сообщил: {1}"},
     {"{} needs --at MS, the moment to show", "{1} нужен --at MS, момент для показа"},
     {"--from must not be later than --to", "--from не должен быть позже --to"},
-    {"{} needs -o FILE (or -o - for standard output)", "{1} нужен -o ФАЙЛ (или -o - для стандартного вывода)"},
+    {"{} needs -o FILE (or -o - for standard output)",
+     "{1} нужен -o ФАЙЛ (или -o - для стандартного вывода)"},
     {"--show plays its own effects; leave out --effect", "--show играет свои эффекты; уберите --effect"},
     {"{} writes a file; --live sends the show instead", "{1} пишет файл, а --live отправляет показ"},
     {"--effect plays the show pressed once at 0; leave out --press-at",
@@ -174,6 +176,19 @@ constexpr Template kCatalogue[] = {
     {"{} is binary; not writing it to a terminal (use -o FILE)",
      "{1} — двоичный; в терминал не пишется (дайте -o ФАЙЛ)"},
     {"{} is later than the show's last tick at {}", "{1} позже последнего такта показа в {2}"},
+    {"playing on {}; Ctrl+C stops", "показ идёт на {1}; Ctrl+C останавливает"},
+    {"playing on {} again and again; Ctrl+C stops", "показ идёт на {1} снова и снова; Ctrl+C останавливает"},
+    {"picture {} of {}", "картинка {1} из {2}"},
+    {"the show did not end within {} minutes after the last press",
+     "показ не кончился за {1} мин после последнего нажатия"},
+    {"{} ms is longer than a day; choose a part with --from and --to",
+     "{1} мс — дольше суток; выберите часть с --from и --to"},
+    {"the show's pictures change until {} ms, more than a day; leave out the late presses",
+     "картинки показа меняются до {1} мс, дольше суток; уберите поздние нажатия"},
+    {"no home folder to keep the E1.31 source id in; a new one serves this run",
+     "нет домашней папки, чтобы хранить id источника E1.31; на этот запуск взят новый"},
+    {"cannot keep the E1.31 source id ({}); a new one serves this run",
+     "не сохранить id источника E1.31 ({1}); на этот запуск взят новый"},
     {"not a file name", "не имя файла"},
     {"{} is not a folder", "{1} — не папка"},
     {"no such folder", "нет такой папки"},
@@ -254,7 +269,8 @@ std::optional<std::string> FromCatalogue(std::string_view text, Template::Kind k
 // else the general forms.
 std::optional<std::string> TranslatedPart(std::string_view text, bool part) {
   if (auto whole = FromCatalogue(text, Template::Kind::kWhole)) return whole;
-  for (std::size_t colon = text.find(": "); colon != std::string_view::npos; colon = text.find(": ", colon + 1)) {
+  for (std::size_t colon = text.find(": "); colon != std::string_view::npos;
+       colon = text.find(": ", colon + 1)) {
     if (auto reason = TranslatedPart(text.substr(colon + 2), false))
       return std::string(text.substr(0, colon + 2)) + *reason;
   }

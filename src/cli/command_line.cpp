@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -18,6 +19,13 @@ SplitArgument SplitOption(std::string_view arg) {
   }
   return split;
 }
+
+Language CommandLineLanguage() {
+  return LanguageOfEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))
+      .value_or(Language::kEnglish);
+}
+
+std::string Spoken(std::string_view message) { return Localized(message, CommandLineLanguage()); }
 
 std::string OneOf(const std::vector<std::string>& names) {
   std::string out;
