@@ -16,7 +16,8 @@ TEST(InterfaceLanguage, RussianKeepsThePlaceAndTranslatesTheReasonAndItsParts) {
   const Case cases[] = {
       {"the message has 21 characters; the sign holds at most 16",
        "знаков в сообщении: 21; на табло помещается не больше 16"},
-      {"myshop.txt:6: effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 and 19)",
+      {"myshop.txt:6: effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 and "
+       "19)",
        "myshop.txt:6: эффект 12 не показывает слов (эффекты со словами: 1, 3, 9, 10, 11, 14, 15, 16 и 19)"},
       {"f.txt:1: the second message: the message is empty: give 1 to 16 characters",
        "f.txt:1: второе сообщение: сообщение пустое: дайте 1–16 знаков"},

@@ -1,5 +1,7 @@
 // Every refusal a person can meet, from the show file to the live URL, has
 // its Russian in the catalogue: a new English message without one fails here.
+#include "base/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 
 #include "app/phrases.h"
 #include "app/show_file.h"
-#include "base/messages.h"
 #include "cli/live_options.h"
 #include "cli/options.h"
 
@@ -37,11 +38,28 @@ std::string Refusal(const std::function<void()>& make) {
 
 std::vector<std::string> ShowFileRefusals() {
   std::vector<std::string> out;
-  for (const std::string& text : std::vector<std::string>{
-           "0\n", "x\n", "3*0 A\n", "3*\n", "9x\n", "12 Привет\n", "9 Семнадцать букв!!\n", "9 naïve\n",
-           "16 \"ok\" \"€\"\n", "16 \"a\" \"b\" \"c\"\n", "9 \"a\" \"b\"\n", "9 \"abc\n", "9 \"a\\n\"\n",
-           "9 \"a\" junk\n", "9 \"\"\n", "", Repeated("2\n", 257), "9 a\xff\n", "9 ab\xD0\n",
-           "2\n" + Repeated("#" + std::string(99, ' ') + "\n", 700), Repeated("1*99\n2*99\n3*99\n4*99\n5*99\n6*99\n7*99\n8*99\n", 32)}) {
+  for (const std::string& text :
+       std::vector<std::string>{"0\n",
+                                "x\n",
+                                "3*0 A\n",
+                                "3*\n",
+                                "9x\n",
+                                "12 Привет\n",
+                                "9 Семнадцать букв!!\n",
+                                "9 naïve\n",
+                                "16 \"ok\" \"€\"\n",
+                                "16 \"a\" \"b\" \"c\"\n",
+                                "9 \"a\" \"b\"\n",
+                                "9 \"abc\n",
+                                "9 \"a\\n\"\n",
+                                "9 \"a\" junk\n",
+                                "9 \"\"\n",
+                                "",
+                                Repeated("2\n", 257),
+                                "9 a\xff\n",
+                                "9 ab\xD0\n",
+                                "2\n" + Repeated("#" + std::string(99, ' ') + "\n", 700),
+                                Repeated("1*99\n2*99\n3*99\n4*99\n5*99\n6*99\n7*99\n8*99\n", 32)}) {
     SCOPED_TRACE(text.substr(0, 20));
     out.push_back(Refusal([&] { ParseShowFile(text, "f.txt"); }));
   }
@@ -95,8 +113,7 @@ std::vector<std::string> CommandLineRefusals() {
   for (const char* url :
        {"nope", "ftp://x", "serial://dev", "ddp://[::1", "ddp://[zz]", "ddp://[::1]x", "ddp://", "ddp://a b",
         "ddp://x?", "ddp://x:0", "ddp://x?y=1", "ddp://x?id=1&id=2", "ddp://x?id=0", "artnet://x?sync=2",
-"artnet://x?universe=40000", "e131://x?interface=nope",
-        "serial:///dev/x?baud=7"}) {
+        "artnet://x?universe=40000", "e131://x?interface=nope", "serial:///dev/x?baud=7"}) {
     SCOPED_TRACE(url);
     out.push_back(Refusal([&] { live::ParseLiveUrl(url); }));
   }
