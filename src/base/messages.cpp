@@ -2,19 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <vector>
 
 namespace runline {
 namespace {
 
-// One message: its English with a hole "{}" for each part made as it is
-// said (a number, a name, a reason), and its Russian, which takes the parts
-// by their order in the English, "{1}" for the first. A part is put in
-// Russian too when the catalogue knows it. Numbers are said as "what: N"
+// One message: as it is composed, with a hole "{}" for each part made as it
+// is said (a number, a name, a reason), and in the other language, which
+// takes the parts by their order, "{1}" for the first. A part is put in that
+// language too when the catalogue knows it. Numbers are said as "what: N"
 // where Russian would make a word agree with them.
 struct Template {
-  std::string_view english;
-  std::string_view russian;
+  std::string_view from;  // the language it is composed in, with its holes "{}"
+  std::string_view to;    // the other, its holes "{1}", "{2}", ...
   enum class Kind {
     kWhole,    // a message, or a reason after its place
     kGeneral,  // a message only when no place and reason read better
@@ -25,8 +26,9 @@ struct Template {
 constexpr auto kGeneral = Template::Kind::kGeneral;
 constexpr auto kPart = Template::Kind::kPart;
 
-// Grouped by the room that says them; a new English message joins its group.
-constexpr Template kCatalogue[] = {
+// The messages composed in English, with their Russian. Grouped by the room
+// that says them; a new English message joins its group.
+constexpr Template kToRussian[] = {
     // The parts that many messages hold.
     {"from {} to {}", "от {1} до {2}", kPart},
     {"a whole number of {} {}", "целое число {1} {2}", kPart},
@@ -210,6 +212,15 @@ constexpr Template kCatalogue[] = {
     {"{} or {}", "{1} или {2}", kPart},
 };
 
+// The texts composed in Russian, the interface's own language, with their
+// English: the labels' tooltips and the pause (app/captions.h) and the
+// page's own texts.
+constexpr Template kToEnglish[] = {
+    {"{} — пауза", "{1} — paused"},
+    {"Эффект {} · {},{} с", "Effect {1} · {2}.{3} s"},
+    {"Эффект {} · нет в этом показе", "Effect {1} · not in this show"},
+};
+
 constexpr std::string_view kHole = "{}";
 
 // Whether `text` is `pattern` with its holes filled, each with at least one
@@ -231,35 +242,37 @@ bool Match(std::string_view pattern, std::string_view text, std::vector<std::str
   return false;
 }
 
-std::optional<std::string> TranslatedPart(std::string_view text, bool part);
+std::optional<std::string> TranslatedPart(std::string_view text, bool part, Language language);
 
-// The Russian of a template with its holes, each in Russian where known.
+// A template in `language` with its holes, each in `language` where known.
 // A quoted part is what a person wrote, kept as written.
-std::string Filled(std::string_view russian, const std::vector<std::string_view>& holes) {
+std::string Filled(std::string_view to, const std::vector<std::string_view>& holes, Language language) {
   std::string out;
-  for (std::size_t i = 0; i < russian.size(); ++i) {
-    const bool hole = russian[i] == '{' && i + 2 < russian.size() && russian[i + 2] == '}' &&
-                      std::isdigit(static_cast<unsigned char>(russian[i + 1]));
-    const auto n = hole ? static_cast<std::size_t>(russian[i + 1] - '1') : holes.size();
+  for (std::size_t i = 0; i < to.size(); ++i) {
+    const bool hole = to[i] == '{' && i + 2 < to.size() && to[i + 2] == '}' &&
+                      std::isdigit(static_cast<unsigned char>(to[i + 1]));
+    const auto n = hole ? static_cast<std::size_t>(to[i + 1] - '1') : holes.size();
     if (n >= holes.size()) {
-      out += russian[i];
+      out += to[i];
       continue;
     }
     const bool quoted = holes[n].front() == '\'' || holes[n].front() == '"';
-    out += quoted ? std::string(holes[n]) : TranslatedPart(holes[n], true).value_or(std::string(holes[n]));
+    out += quoted ? std::string(holes[n])
+                  : TranslatedPart(holes[n], true, language).value_or(std::string(holes[n]));
     i += 2;
   }
   return out;
 }
 
-std::optional<std::string> FromCatalogue(std::string_view text, Template::Kind kind) {
+std::optional<std::string> FromCatalogue(std::string_view text, Template::Kind kind, Language language) {
   std::vector<std::string_view> holes;
-  for (const Template& t : kCatalogue) {
+  for (const Template& t : language == Language::kRussian ? std::span<const Template>(kToRussian)
+                                                          : std::span<const Template>(kToEnglish)) {
     holes.clear();
-    if (t.kind != kind || !Match(t.english, text, holes)) continue;
+    if (t.kind != kind || !Match(t.from, text, holes)) continue;
     // A message's first part is a name or a value, never "WHERE: ...".
-    if (t.english.starts_with(kHole) && holes.front().find(": ") != std::string_view::npos) continue;
-    return Filled(t.russian, holes);
+    if (t.from.starts_with(kHole) && holes.front().find(": ") != std::string_view::npos) continue;
+    return Filled(t.to, holes, language);
   }
   return std::nullopt;
 }
@@ -267,15 +280,15 @@ std::optional<std::string> FromCatalogue(std::string_view text, Template::Kind k
 // A whole message, or (`part`) a part of one: a message the catalogue holds,
 // else "WHERE: REASON" with the place as it is (a file, an option, a URL),
 // else the general forms.
-std::optional<std::string> TranslatedPart(std::string_view text, bool part) {
-  if (auto whole = FromCatalogue(text, Template::Kind::kWhole)) return whole;
+std::optional<std::string> TranslatedPart(std::string_view text, bool part, Language language) {
+  if (auto whole = FromCatalogue(text, Template::Kind::kWhole, language)) return whole;
   for (std::size_t colon = text.find(": "); colon != std::string_view::npos;
        colon = text.find(": ", colon + 1)) {
-    if (auto reason = TranslatedPart(text.substr(colon + 2), false))
+    if (auto reason = TranslatedPart(text.substr(colon + 2), false, language))
       return std::string(text.substr(0, colon + 2)) + *reason;
   }
-  if (auto general = FromCatalogue(text, kGeneral)) return general;
-  if (part) return FromCatalogue(text, kPart);
+  if (auto general = FromCatalogue(text, kGeneral, language)) return general;
+  if (part) return FromCatalogue(text, kPart, language);
   return std::nullopt;
 }
 
@@ -304,8 +317,7 @@ std::optional<Language> LanguageOfEnvironment(const char* lcAll, const char* lcM
 }
 
 std::optional<std::string> Translated(std::string_view message, Language language) {
-  if (language == Language::kEnglish) return std::string(message);
-  return TranslatedPart(message, false);
+  return TranslatedPart(message, false, language);
 }
 
 std::string Localized(std::string_view message, Language language) {

@@ -32,6 +32,10 @@ TEST(InterfaceLanguage, RussianKeepsThePlaceAndTranslatesTheReasonAndItsParts) {
     EXPECT_EQ(Localized(c.english, Language::kRussian), c.russian);
     EXPECT_EQ(Localized(c.english, Language::kEnglish), c.english);
   }
+  // The interface's own texts, composed in Russian, have their English.
+  EXPECT_EQ(Localized("Эффект 7 · 5,4 с", Language::kEnglish), "Effect 7 · 5.4 s");
+  EXPECT_EQ(Localized("Эффект 12 · нет в этом показе", Language::kEnglish), "Effect 12 · not in this show");
+  EXPECT_EQ(Localized("Эффект 7 · 5,4 с", Language::kRussian), "Эффект 7 · 5,4 с");
 }
 
 TEST(InterfaceLanguage, AnUnknownMessageStaysInEnglish) {
