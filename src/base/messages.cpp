@@ -56,6 +56,8 @@ constexpr Template kToRussian[] = {
     {"Operation not permitted", "операция не разрешена"},
     {"Message too long", "сообщение слишком длинное"},
     {"Broken pipe", "канал закрыт"},
+    {"Name or service not known", "имя или служба неизвестны"},
+    {"Temporary failure in name resolution", "временный сбой поиска имени"},
     // A person's words (app/phrases.cpp).
     {"character {} of the message is not valid UTF-8", "знак {1} сообщения — не UTF-8"},
     {"character {} of the message, {}, is not on the sign: it draws printable ASCII and the Cyrillic letters "
@@ -219,6 +221,46 @@ constexpr Template kToEnglish[] = {
     {"{} — пауза", "{1} — paused"},
     {"Эффект {} · {},{} с", "Effect {1} · {2}.{3} s"},
     {"Эффект {} · нет в этом показе", "Effect {1} · not in this show"},
+    {"Слова на табло: от 1 до {} знаков (латиница, кириллица, цифры, знаки):",
+     "Words on the sign: 1 to {1} characters (Latin, Cyrillic, digits, signs):"},
+    {"Показать", "Show"},
+    {"Свой показ", "Your show"},
+    {"Пункты показа", "The show's items"},
+    {"Пункт ", "Item "},
+    {"Эффект", "Effect"},
+    {"Слова", "Words"},
+    {"Вторые слова", "Second words"},
+    {"Раз", "Times"},
+    {"Выше", "Up"},
+    {"Ниже", "Down"},
+    {"Убрать", "Remove"},
+    {"Добавить", "Add"},
+    {"Открыть…", "Open…"},
+    {"Сохранить показ", "Save the show"},
+    {"Скачать", "Download"},
+    {"Для платы (runline_show.h)", "For the board (runline_show.h)"},
+    {"Готовится: ", "Making: "},
+    {"Отмена", "Cancel"},
+    {"Отменено", "Cancelled"},
+    {"Не сохранено: ", "Not saved: "},
+    {"runline_show.h кладут в папку скетча, рядом с его .ino, и загружают скетч в плату заново. Как "
+     "подключить табло к плате: ",
+     "runline_show.h goes into the sketch's folder, beside its .ino, and the sketch is uploaded to the "
+     "board again. How to wire the sign to the board: "},
+    {", раздел «Wiring».", ", section “Wiring”."},
+    {"Плата по USB", "Board over USB"},
+    {"Подключить плату", "Connect the board"},
+    {"Отключить плату", "Disconnect the board"},
+    {"Плата с приёмником runline (firmware/serial или пример SerialSign) показывает то, что на знаке, на "
+     "115 200 бод.",
+     "A board with runline's receiver (firmware/serial or the SerialSign example) shows what is on the "
+     "sign, at 115 200 baud."},
+    {"Показ идёт на плату", "The show goes to the board"},
+    {"Плата отключена: ", "Board disconnected: "},
+    {"Плату по USB подключают из Chrome, Edge или Opera на компьютере: в этом браузере нет Web Serial.",
+     "A board over USB is connected from Chrome, Edge or Opera on a computer: this browser has no Web "
+     "Serial."},
+    {"Эффекты", "Effects"},
 };
 
 constexpr std::string_view kHole = "{}";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/captions.h"
+
 namespace runline {
 namespace {
 
@@ -36,6 +38,25 @@ TEST(InterfaceLanguage, RussianKeepsThePlaceAndTranslatesTheReasonAndItsParts) {
   EXPECT_EQ(Localized("Эффект 7 · 5,4 с", Language::kEnglish), "Effect 7 · 5.4 s");
   EXPECT_EQ(Localized("Эффект 12 · нет в этом показе", Language::kEnglish), "Effect 12 · not in this show");
   EXPECT_EQ(Localized("Эффект 7 · 5,4 с", Language::kRussian), "Эффект 7 · 5,4 с");
+}
+
+// The page's own texts, written into it in Russian, speak English by the
+// catalogue: a text changed in app/captions.h without its English fails.
+TEST(InterfaceLanguage, ThePagesOwnTextsHaveTheirEnglishAndTheShowsCaptionsNone) {
+  for (const std::string_view text :
+       {kWordsPrompt, kWordsShowButton,   kEditorTitle, kEditorItems,    kEditorItem,    kEditorEffect,
+        kEditorWords, kEditorSecondWords, kEditorCount, kEditorUp,       kEditorDown,    kEditorRemove,
+        kEditorAdd,   kEditorOpen,        kEditorSave,  kDownloadsTitle, kDownloadBoard, kDownloadMaking,
+        kSaveCancel,  kDownloadCancelled, kSaveFailed,  kBoardNote,      kBoardLinkEnd,  kUsbTitle,
+        kUsbConnect,  kUsbDisconnect,     kUsbNote,     kUsbConnected,   kUsbLost,       kUsbUnavailable}) {
+    const std::string english = Localized(text, Language::kEnglish);
+    // Cyrillic's UTF-8 starts with 0xD0 or 0xD1.
+    EXPECT_EQ(english.find_first_of("\xD0\xD1"), std::string::npos) << text << " -> " << english;
+  }
+  for (std::size_t k = 1; k < kLabelCaptions.size(); ++k)
+    EXPECT_EQ(Localized(kLabelCaptions[k], Language::kEnglish), kLabelCaptions[k]);
+  for (const std::string_view text : {kCaption, kStartCaption})
+    EXPECT_EQ(Localized(text, Language::kEnglish), text);
 }
 
 TEST(InterfaceLanguage, AnUnknownMessageStaysInEnglish) {

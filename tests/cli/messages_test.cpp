@@ -136,8 +136,25 @@ bool HasEnglishWords(std::string text) {
   return false;
 }
 
+// What the live outputs and the exporter report as they run, as they say it.
+std::vector<std::string> RunningReports() {
+  return {
+      "ddp://127.0.0.1:4048: 3 of 120 packets not sent: Connection refused",
+      "e131://127.0.0.1:5568: 1 of 9 packets not sent: the send buffer was full",
+      "serial:///dev/ttyUSB0: no such device (is the board plugged in?)",
+      "serial:///dev/ttyUSB0: cannot set it raw at 115200 baud: Input/output error",
+      "artnet://127.0.0.1:6454: the host nowhere does not resolve (Name or service not known)",
+      "playing on ddp://127.0.0.1:4048 again and again; Ctrl+C stops",
+      "cannot keep the E1.31 source id (Permission denied); a new one serves this run",
+      "--format gif: 0 to 90000000 ms is longer than a day; choose a part with --from and --to",
+      "out.gif: write failed: No space left on device",
+      "picture 64 of 1380",
+  };
+}
+
 TEST(MessageCatalogue, EveryRefusalHasItsRussianThroughAndThrough) {
   std::vector<std::string> all = ShowFileRefusals();
+  for (std::string& m : RunningReports()) all.push_back(std::move(m));
   for (std::string& m : CommandLineRefusals()) all.push_back(std::move(m));
   for (const std::string& m : all) {
     const std::optional<std::string> russian = Translated(m, Language::kRussian);
