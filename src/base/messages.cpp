@@ -194,6 +194,11 @@ constexpr Template kToRussian[] = {
     {"cannot keep the E1.31 source id ({}); a new one serves this run",
      "не сохранить id источника E1.31 ({1}); на этот запуск взят новый"},
     {"not a file name", "не имя файла"},
+    // The window's command line (window/main.cpp).
+    {"no display (neither DISPLAY nor WAYLAND_DISPLAY is set); try 'xvfb-run runline', or runline-export for "
+     "the show without a window",
+     "нет дисплея (не заданы ни DISPLAY, ни WAYLAND_DISPLAY); попробуйте 'xvfb-run runline' или "
+     "runline-export для показа без окна"},
     {"{} is not a folder", "{1} — не папка"},
     {"no such folder", "нет такой папки"},
     {"cannot look at it", "не посмотреть на него"},

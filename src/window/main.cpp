@@ -129,9 +129,10 @@ int main(int argc, char** argv) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if ((!display || !*display) && (!wayland || !*wayland) && (!platform || !*platform) &&
       !args.platformGiven) {
-    std::fprintf(stderr,
-                 "runline: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                 "try 'xvfb-run runline', or runline-export for the show without a window\n");
+    const std::string why = runline::Spoken(
+        "no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "try 'xvfb-run runline', or runline-export for the show without a window");
+    std::fprintf(stderr, "runline: %s\n", why.c_str());
     return 1;
   }
 
