@@ -92,7 +92,16 @@ constexpr Template kToRussian[] = {
     {"more than {} items; a show holds {}", "пунктов больше {1}; в показе их {2}"},
     {"no items; a show file lists {} effects, one per line (\"9 ОТКРЫТО\")",
      "нет пунктов; в файле показа {1} эффектов, по одному в строке («9 ОТКРЫТО»)"},
+    {"{}: a count follows the effect at once, as in {}*2; words that begin with '*' are quoted",
+     "{1}: число раз идёт сразу за эффектом, как в {2}*2; слова, что начинаются с «*», берут в кавычки"},
     // The files the command line reads (cli/command_line.cpp).
+    {"is {}; give a show file", "это {1}; дайте файл показа"},
+    {"{} is {}; give a file of ten short lines", "{1} — это {2}; дайте файл из десяти коротких строк"},
+    {"a folder", "папка", kPart},
+    {"a FIFO", "FIFO", kPart},
+    {"a socket", "сокет", kPart},
+    {"a device", "устройство", kPart},
+    {"not a regular file", "не обычный файл", kPart},
     {"cannot read it: {}", "не прочитать: {1}"},
     {"cannot read {}: {}", "не прочитать {1}: {2}"},
     {"is a folder; give a show file", "это папка; дайте файл показа"},
@@ -162,6 +171,18 @@ constexpr Template kToRussian[] = {
     {"the host {} does not resolve ({})", "узел {1} не находится ({2})"},
     {"{} of {} packets not sent: {}", "не отправлено пакетов: {1} из {2}: {3}"},
     {"the send buffer was full", "буфер отправки был полон"},
+    {"{} of {} frames not sent: {}", "не отправлено кадров: {1} из {2}: {3}"},
+    {"the network is down", "сеть не работает"},
+    {"no such device {} (is the board plugged in?)", "нет такого устройства {1} (плата подключена?)"},
+    {"cannot reach {}: {}", "не добраться до {1}: {2}"},
+    {"cannot open {}: {}", "не открыть {1}: {2}"},
+    {"{} is in use by another program", "{1} занят другой программой"},
+    {"{} went away (unplugged?): {}", "{1} пропал (отключён?): {2}"},
+    {"{} is not a serial port (a terminal device)", "{1} — не последовательный порт (не терминал)"},
+    {"the matrix {} is {} bytes a picture, more than the {} that 1 Gbit/s carries in the {} ms the show's "
+     "quickest pictures stand: the show will fall behind its time",
+     "матрице {1} нужно байт на картинку: {2}, больше {3}, что 1 Гбит/с несёт за {4} мс, пока стоят самые "
+     "быстрые картинки показа: показ отстанет от своего времени"},
     // The exporter (export/*.cpp) and what a host saves (encode/saves.cpp).
     {"the show raised: {}", "показ сообщил: {1}"},
     {"{} needs --at MS, the moment to show", "{1} нужен --at MS, момент для показа"},
@@ -325,14 +346,17 @@ std::optional<std::string> FromCatalogue(std::string_view text, Template::Kind k
 }
 
 // A whole message, or (`part`) a part of one: a message the catalogue holds,
-// else "WHERE: REASON" with the place as it is (a file, an option, a URL),
-// else the general forms.
+// else "WHERE: REASON" with the place as it is (a file, an option, a URL)
+// but for a reason it ends in, else the general forms.
 std::optional<std::string> TranslatedPart(std::string_view text, bool part, Language language) {
   if (auto whole = FromCatalogue(text, Template::Kind::kWhole, language)) return whole;
   for (std::size_t colon = text.find(": "); colon != std::string_view::npos;
        colon = text.find(": ", colon + 1)) {
-    if (auto reason = TranslatedPart(text.substr(colon + 2), false, language))
-      return std::string(text.substr(0, colon + 2)) + *reason;
+    auto reason = TranslatedPart(text.substr(colon + 2), false, language);
+    if (!reason) continue;
+    // A place may end in a reason of its own: "URL: the network is down: WHY".
+    const std::string_view where = text.substr(0, colon);
+    return TranslatedPart(where, false, language).value_or(std::string(where)) + ": " + *reason;
   }
   if (auto general = FromCatalogue(text, kGeneral, language)) return general;
   if (part) return FromCatalogue(text, kPart, language);

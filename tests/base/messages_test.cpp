@@ -26,6 +26,11 @@ TEST(InterfaceLanguage, RussianKeepsThePlaceAndTranslatesTheReasonAndItsParts) {
       {"--scale: '-0' is not a whole number from 1 to 16", "--scale: '-0' — не целое число от 1 до 16"},
       {"--show: x.txt: cannot read it: No such file or directory",
        "--show: x.txt: не прочитать: нет такого файла или папки"},
+      {"--show: shop.txt: is a FIFO; give a show file", "--show: shop.txt: это FIFO; дайте файл показа"},
+      {"serial:///dev/ttyUSB0: 12 of 400 frames not sent: Input/output error",
+       "serial:///dev/ttyUSB0: не отправлено кадров: 12 из 400: ошибка ввода-вывода"},
+      {"ddp://127.0.0.1:4048: the network is down: Network is unreachable",
+       "ddp://127.0.0.1:4048: сеть не работает: сеть недоступна"},
       // What a person wrote stays as written, words of the catalogue or not.
       {"f.txt:2: 'from 1 to 2' is not an effect: an item starts with an effect from 1 to 19",
        "f.txt:2: 'from 1 to 2' — не эффект: пункт начинается с эффекта от 1 до 19"},
