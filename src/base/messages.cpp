@@ -150,6 +150,7 @@ constexpr Template kToRussian[] = {
     {"interface {} is not the IPv4 address of a local interface",
      "interface {1} — не адрес IPv4 сетевого интерфейса этой машины"},
     {"baud {} is not one of {}", "baud {1} — не одна из скоростей {2}"},
+    {"baud {} is not a whole rate {}", "baud {1} — не целая скорость {2}"},
     {"universe {} is not a {} {}", "universe {1} — не {2} {3}"},
     {"port-address", "port-address", kPart},
     {"universe", "вселенная", kPart},

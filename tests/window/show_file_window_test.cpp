@@ -124,7 +124,8 @@ TEST_F(ShowFileWindow, ThePathIsWatchedWhateverIsDoneToTheFile) {
   const QString note = QString::fromUtf8("Показ из файла show.txt");
 
   fs::remove(dir_ / "show.txt");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.showNote()->text().contains("cannot read it"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return form.showNote()->text().contains(QString::fromUtf8("не прочитать")); }, 5000));
   Write("12\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return form.CurrentEffect() == 12; }, 5000)) << "deleted and made again";
   EXPECT_EQ(form.showNote()->text(), note);
@@ -138,7 +139,8 @@ TEST_F(ShowFileWindow, ThePathIsWatchedWhateverIsDoneToTheFile) {
 
   fs::remove(dir_ / "show.txt");
   ASSERT_EQ(::mkfifo((dir_ / "show.txt").c_str(), 0600), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.showNote()->text().contains("is a FIFO"); }, 5000))
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return form.showNote()->text().contains(QString::fromUtf8("это FIFO")); }, 5000))
       << form.showNote()->text().toStdString();
   EXPECT_EQ(items(), 3u) << "the show that read stays";
   fs::remove(dir_ / "show.txt");
@@ -153,7 +155,7 @@ TEST_F(ShowFileWindow, AFifoIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   TForm1 form;
   EXPECT_FALSE(form.OpenShowFile(QString::fromStdString(fifo.string())));
-  EXPECT_TRUE(form.showNote()->text().endsWith("fifo.txt: is a FIFO; give a show file"))
+  EXPECT_TRUE(form.showNote()->text().endsWith(QString::fromUtf8("fifo.txt: это FIFO; дайте файл показа")))
       << form.showNote()->text().toStdString();
   const auto r = RunCommand("QT_QPA_PLATFORM=offscreen timeout 10 " + std::string(RUNLINE_WINDOW_BIN) +
                             " --show " + fifo.string() + " 2>&1");
