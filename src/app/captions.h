@@ -19,9 +19,6 @@ inline constexpr std::string_view kStartCaption = "Пуск";
 inline constexpr std::string_view kPageDescription =
     "Демонстрация эффектов бегущей строки: табло из 96 × 7 светодиодов и 19 эффектов, "
     "от бегущей строки и волны до взрывов и анимации. Одна страница, работает без сети.";
-// Added to the caption when the sign's mirror on an LED controller fails,
-// followed by the controller and the reason.
-inline constexpr std::string_view kSendFailedSuffix = " — не отправлено: ";
 
 // Label k's caption, k from 1 (index 0 unused). "Уходяшая" is spelled with ш.
 inline constexpr std::array<std::string_view, kLabelCount + 1> kLabelCaptions = {
@@ -59,34 +56,18 @@ inline constexpr std::string_view kTipNotInShow = " · нет в этом пок
 // nothing, on the light and the dark face alike.
 inline constexpr std::uint32_t kAbsentLabelTextRgb = 0x8C8C8C;
 
-// The window's dialog for a person's own words (T, or a double-click on the sign).
-inline constexpr std::string_view kWordsTitle = "Свои слова";
+// The page's field for a person's own words (the window's dialog has its
+// texts from Qt's translations, src/window/translations).
 inline constexpr std::string_view kWordsPrompt =
     "Слова на табло: от 1 до 16 знаков (латиница, кириллица, цифры, знаки):";
 // The prompt names the message's limit in words of its own.
 static_assert(kMessageMax == 16, "kWordsPrompt says \"от 1 до 16 знаков\"");
 inline constexpr std::string_view kWordsShowButton = "Показать";
-inline constexpr std::string_view kWordsCancelButton = "Отмена";
 
-// A person's own show from a file (runline --show, Ctrl+O): the note under
-// "Пуск" names the file, or says why a file was not taken.
-inline constexpr std::string_view kShowFileNote = "Показ из файла ";
-inline constexpr std::string_view kShowFileRefused = "Показ не открыт: ";
-inline constexpr std::string_view kShowFileKept = "Изменённый показ не прочитан, идёт прежний: ";
-inline constexpr std::string_view kShowFileDialogTitle = "Открыть показ";
-inline constexpr std::string_view kShowFileFilter = "Показы (*.txt);;Все файлы (*)";
-// The sign's context menu (a right click, or the Menu key): the show saved
-// as runline-export writes it, and a show file opened.
-inline constexpr std::string_view kSaveGifAction = "Сохранить GIF…";
-inline constexpr std::string_view kSaveBoardAction = "Сохранить для платы…";
-inline constexpr std::string_view kOpenShowAction = "Открыть показ…";
-inline constexpr std::string_view kSaveGifTitle = "Сохранить GIF";
-inline constexpr std::string_view kSaveGifFilter = "Анимация GIF (*.gif)";
+// The names the window's save dialogs offer, and the page's downloads' cancel
+// and failure.
 inline constexpr std::string_view kSaveGifName = "runline.gif";
-inline constexpr std::string_view kSaveBoardTitle = "Сохранить для платы";
-inline constexpr std::string_view kSaveBoardFilter = "Заголовок C (*.h)";
 inline constexpr std::string_view kSaveBoardName = "runline_show.h";
-inline constexpr std::string_view kSaveProgress = "Сохраняется GIF…";
 inline constexpr std::string_view kSaveCancel = "Отмена";
 inline constexpr std::string_view kSaveFailed = "Не сохранено: ";
 
