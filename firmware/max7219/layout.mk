@@ -9,8 +9,12 @@
 #   SPI_HZ=1..10000000 (the chain's clock; the board's examples refuse one
 #   below F_CPU / 128)
 
+# The module presets' names, from their one table (runline_settings.h).
+MODULE_NAMES := $(shell sed -n 's/^\#define RUNLINE_PRESET_[0-9]* \([a-z0-9]*\),.*/\1/p' \
+  $(dir $(lastword $(MAKEFILE_LIST)))../src/runline_settings.h)
+
 one_of = $(if $($(1)),$(if $(and $(filter 1,$(words $($(1)))),$(filter $(2),$($(1)))),,$(error $(1)=$($(1)): one of $(2))))
-$(call one_of,MODULE,fc16 generic parola icstation)
+$(call one_of,MODULE,$(MODULE_NAMES))
 $(call one_of,DIGITS,rows columns)
 $(call one_of,REVERSE_COLUMNS,0 1)
 $(call one_of,REVERSE_ROWS,0 1)

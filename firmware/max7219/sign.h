@@ -155,7 +155,7 @@ static inline void runline_chain_deselect(void) { PORTB |= 1 << CS_BIT; }
 /* A refresh (13 registers in every module) takes this long to send, with
  * room to spare. */
 static inline uint16_t runline_chain_refresh_ms(void) {
-  return (uint16_t)(5 + 13ULL * 16 * RUNLINE_MODULES * SPI_BIT_CYCLES / (F_CPU / 1000));
+  return (uint16_t)(5 + 13UL * 16 * RUNLINE_CHAIN_MODULES * SPI_BIT_CYCLES / (F_CPU / 1000));
 }
 
 #endif /* RUNLINE_SIGN_H */

@@ -44,51 +44,20 @@
 #include <stdint.h>
 
 #include "runline_player.h"
+#include "runline_settings.h"
 
-/* The settings' values; none is 0, so that a misspelt name (which the
- * preprocessor reads as 0) stops the build. */
-#define RUNLINE_DIGITS_ROWS 1
-#define RUNLINE_DIGITS_COLUMNS 2
-#define RUNLINE_ENTRY_LEFT 1
-#define RUNLINE_ENTRY_RIGHT 2
-#define RUNLINE_WINDOW_LEFT 1
-#define RUNLINE_WINDOW_CENTRE 2
-#define RUNLINE_WINDOW_RIGHT 3
-#define RUNLINE_MODULE_FC16 1
-#define RUNLINE_MODULE_GENERIC 2
-#define RUNLINE_MODULE_PAROLA 3
-#define RUNLINE_MODULE_ICSTATION 4
-
-/* The presets, from the module diagrams of the MD_MAX72XX library's
- * documentation (the library's README.md names the pages). */
+/* The presets: their one table is runline_settings.h's, which make and
+ * runline's C++ side read too. All four are fed at the right end when
+ * upright. */
 #ifndef RUNLINE_MODULE
 #define RUNLINE_MODULE RUNLINE_MODULE_FC16
 #endif
-#if RUNLINE_MODULE == RUNLINE_MODULE_FC16
-/* Blue 4-in-1 strips (FC-16 on the board): a row per digit, DP at the left. */
-#define RUNLINE_PRESET_DIGITS RUNLINE_DIGITS_ROWS
-#define RUNLINE_PRESET_REVERSE_COLUMNS 0
-#define RUNLINE_PRESET_REVERSE_ROWS 0
-#elif RUNLINE_MODULE == RUNLINE_MODULE_GENERIC
-/* Single modules with the DIP chip beside the matrix, chip at the top: a
- * column per digit, digit 1 at the right, DP at the top. */
-#define RUNLINE_PRESET_DIGITS RUNLINE_DIGITS_COLUMNS
-#define RUNLINE_PRESET_REVERSE_COLUMNS 1
-#define RUNLINE_PRESET_REVERSE_ROWS 1
-#elif RUNLINE_MODULE == RUNLINE_MODULE_PAROLA
-/* A row per digit, segment G (bit 0) at the left. */
-#define RUNLINE_PRESET_DIGITS RUNLINE_DIGITS_ROWS
-#define RUNLINE_PRESET_REVERSE_COLUMNS 1
-#define RUNLINE_PRESET_REVERSE_ROWS 0
-#elif RUNLINE_MODULE == RUNLINE_MODULE_ICSTATION
-/* A row per digit, digit 1 at the bottom, segment G at the left. */
-#define RUNLINE_PRESET_DIGITS RUNLINE_DIGITS_ROWS
-#define RUNLINE_PRESET_REVERSE_COLUMNS 1
-#define RUNLINE_PRESET_REVERSE_ROWS 1
-#else
+#if RUNLINE_MODULE < 1 || RUNLINE_MODULE > RUNLINE_MODULE_PRESETS
 #error "RUNLINE_MODULE: RUNLINE_MODULE_FC16, _GENERIC, _PAROLA or _ICSTATION"
 #endif
-/* All four presets are fed at the right end when upright. */
+#define RUNLINE_PRESET_DIGITS RUNLINE_PRESET_DIGITS_OF(RUNLINE_MODULE)
+#define RUNLINE_PRESET_REVERSE_COLUMNS RUNLINE_PRESET_REVERSE_COLUMNS_OF(RUNLINE_MODULE)
+#define RUNLINE_PRESET_REVERSE_ROWS RUNLINE_PRESET_REVERSE_ROWS_OF(RUNLINE_MODULE)
 #define RUNLINE_PRESET_ENTRY RUNLINE_ENTRY_RIGHT
 
 #ifndef RUNLINE_DIGITS
@@ -154,6 +123,41 @@
 #error "runline_max7219.h: the window reaches beyond the picture"
 #endif
 
+/* The layout as the code below reads it: the settings above, constants
+ * the compiler folds; or, with RUNLINE_LAYOUT_AT_RUN_TIME 1 (a ready-made
+ * player, firmware/board), runline_layout, which the program sets from the
+ * settings block (runline_settings.h) before it starts the chain, the
+ * settings above then unused. */
+#ifndef RUNLINE_LAYOUT_AT_RUN_TIME
+#define RUNLINE_LAYOUT_AT_RUN_TIME 0
+#endif
+#if RUNLINE_LAYOUT_AT_RUN_TIME
+typedef struct {
+  uint8_t modules;      /* 1 to 32 */
+  uint8_t flags;        /* RUNLINE_SETTINGS_COLUMNS ... _ENTRY_LEFT */
+  uint8_t intensity;    /* 0 to 15 */
+  int16_t first_column; /* as RUNLINE_FIRST_COLUMN */
+} runline_max7219_layout;
+static runline_max7219_layout runline_layout;
+#define RUNLINE_CHAIN_MODULES runline_layout.modules
+#define RUNLINE_CHAIN_ROOM RUNLINE_SETTINGS_MAX_MODULES
+#define RUNLINE_LAYOUT_FIRST_COLUMN runline_layout.first_column
+#define RUNLINE_LAYOUT_ENTRY_LEFT (runline_layout.flags & RUNLINE_SETTINGS_ENTRY_LEFT)
+#define RUNLINE_LAYOUT_REVERSE_COLUMNS (runline_layout.flags & RUNLINE_SETTINGS_REVERSE_COLUMNS)
+#define RUNLINE_LAYOUT_REVERSE_ROWS (runline_layout.flags & RUNLINE_SETTINGS_REVERSE_ROWS)
+#define RUNLINE_LAYOUT_COLUMNS (runline_layout.flags & RUNLINE_SETTINGS_COLUMNS)
+#define RUNLINE_LAYOUT_INTENSITY runline_layout.intensity
+#else
+#define RUNLINE_CHAIN_MODULES RUNLINE_MODULES
+#define RUNLINE_CHAIN_ROOM RUNLINE_MODULES
+#define RUNLINE_LAYOUT_FIRST_COLUMN RUNLINE_FIRST_COLUMN
+#define RUNLINE_LAYOUT_ENTRY_LEFT (RUNLINE_ENTRY == RUNLINE_ENTRY_LEFT)
+#define RUNLINE_LAYOUT_REVERSE_COLUMNS RUNLINE_REVERSE_COLUMNS
+#define RUNLINE_LAYOUT_REVERSE_ROWS RUNLINE_REVERSE_ROWS
+#define RUNLINE_LAYOUT_COLUMNS (RUNLINE_DIGITS == RUNLINE_DIGITS_COLUMNS)
+#define RUNLINE_LAYOUT_INTENSITY RUNLINE_INTENSITY
+#endif
+
 /* The registers of a MAX7219 besides digits 1 to 8 (registers 1 to 8). */
 enum {
   RUNLINE_MAX7219_DECODE = 9,
@@ -166,7 +170,7 @@ enum {
 /* Where module `module` (0: where the data enters) stands, counted in
  * modules from the sign's left end. */
 static inline uint8_t runline_max7219_position(uint8_t module) {
-  return (uint8_t)(RUNLINE_ENTRY == RUNLINE_ENTRY_LEFT ? module : RUNLINE_MODULES - 1 - module);
+  return (uint8_t)(RUNLINE_LAYOUT_ENTRY_LEFT ? module : RUNLINE_CHAIN_MODULES - 1 - module);
 }
 
 /* The LED block that module `module` (0: where the data enters) shows of a
@@ -174,7 +178,7 @@ static inline uint8_t runline_max7219_position(uint8_t module) {
  * r = the row r from the top. The 8th row and columns beyond the picture
  * stay dark. */
 static inline void runline_max7219_block(const uint8_t *frame, uint8_t module, uint8_t block[8]) {
-  const int16_t first = (int16_t)(8 * runline_max7219_position(module) + RUNLINE_FIRST_COLUMN);
+  const int16_t first = (int16_t)(8 * runline_max7219_position(module) + RUNLINE_LAYOUT_FIRST_COLUMN);
   uint8_t c;
   for (c = 0; c < 8; ++c) {
     const int16_t x = (int16_t)(first + c);
@@ -226,23 +230,22 @@ static inline void runline_max7219_digits(const uint8_t block[8], uint8_t digits
   for (i = 0; i < 8; ++i) digits[i] = 0;
   /* i: the column counted from the side where the model starts. */
   for (i = 0; i < 8; ++i) {
-    uint8_t bits = block[RUNLINE_REVERSE_COLUMNS ? 7 - i : i];
-#if RUNLINE_REVERSE_ROWS
-    bits = (uint8_t)((bits & 0xF0) >> 4 | (bits & 0x0F) << 4);
-    bits = (uint8_t)((bits & 0xCC) >> 2 | (bits & 0x33) << 2);
-    bits = (uint8_t)((bits & 0xAA) >> 1 | (bits & 0x55) << 1);
-#endif
-    /* Now bit j is the LED of row j counted from the model's top. */
-#if RUNLINE_DIGITS == RUNLINE_DIGITS_COLUMNS
-    digits[i] = bits;
-    (void)j;
-#else
-    /* Row j's digit takes this column as its bit 7 - i. */
-    for (j = 0; j < 8; ++j) {
-      digits[j] = (uint8_t)(digits[j] << 1 | (bits & 1));
-      bits = (uint8_t)(bits >> 1);
+    uint8_t bits = block[RUNLINE_LAYOUT_REVERSE_COLUMNS ? 7 - i : i];
+    if (RUNLINE_LAYOUT_REVERSE_ROWS) {
+      bits = (uint8_t)((bits & 0xF0) >> 4 | (bits & 0x0F) << 4);
+      bits = (uint8_t)((bits & 0xCC) >> 2 | (bits & 0x33) << 2);
+      bits = (uint8_t)((bits & 0xAA) >> 1 | (bits & 0x55) << 1);
     }
-#endif
+    /* Now bit j is the LED of row j counted from the model's top. */
+    if (RUNLINE_LAYOUT_COLUMNS) {
+      digits[i] = bits;
+    } else {
+      /* Row j's digit takes this column as its bit 7 - i. */
+      for (j = 0; j < 8; ++j) {
+        digits[j] = (uint8_t)(digits[j] << 1 | (bits & 1));
+        bits = (uint8_t)(bits >> 1);
+      }
+    }
   }
 }
 

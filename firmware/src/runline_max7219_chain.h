@@ -40,12 +40,12 @@ static inline void runline_board_wait(void);
 #define RUNLINE_REFRESH_MS 2000u
 
 /* The digit registers of every module, as last sent: [module][digit - 1]. */
-static uint8_t runline_chain_shown[RUNLINE_MODULES][8];
+static uint8_t runline_chain_shown[RUNLINE_CHAIN_ROOM][8];
 static uint8_t runline_chain_intensity = RUNLINE_INTENSITY;
 
 /* One register in every module alike. */
 static inline void runline_chain_write_all(uint8_t reg, uint8_t value) {
-  uint8_t m = RUNLINE_MODULES;
+  uint8_t m = RUNLINE_CHAIN_MODULES;
   runline_chain_select();
   while (m--) runline_chain_word(reg, value);
   runline_chain_deselect();
@@ -62,7 +62,7 @@ static inline void runline_chain_send(void) {
   uint8_t d, m;
   for (d = 0; d < 8; ++d) {
     runline_chain_select();
-    for (m = RUNLINE_MODULES; m--;) runline_chain_word((uint8_t)(d + 1), runline_chain_shown[m][d]);
+    for (m = RUNLINE_CHAIN_MODULES; m--;) runline_chain_word((uint8_t)(d + 1), runline_chain_shown[m][d]);
     runline_chain_deselect();
   }
 }
@@ -70,7 +70,7 @@ static inline void runline_chain_send(void) {
 /* Shows a picture of RUNLINE_COLUMNS column bytes (bit r = row r). */
 static inline void runline_chain_show_frame(const uint8_t *frame) {
   uint8_t m, block[8];
-  for (m = 0; m < RUNLINE_MODULES; ++m) {
+  for (m = 0; m < RUNLINE_CHAIN_MODULES; ++m) {
     runline_max7219_block(frame, m, block);
     runline_chain_set_block(m, block);
   }

@@ -43,7 +43,7 @@ static uint8_t runline_receiver_tail;
 /* The idle pattern: the dot at `column` of the whole chain. */
 static inline void runline_receiver_dot(uint16_t column) {
   uint8_t m, block[8];
-  for (m = 0; m < RUNLINE_MODULES; ++m) {
+  for (m = 0; m < RUNLINE_CHAIN_MODULES; ++m) {
     runline_max7219_dot(column, m, block);
     runline_chain_set_block(m, block);
   }
@@ -70,7 +70,7 @@ static inline void runline_max7219_receive(void) {
     if (shown) {
       runline_chain_show_frame(frame);
       good = now;
-      if (idle) runline_chain_set_intensity(RUNLINE_INTENSITY);
+      if (idle) runline_chain_set_intensity(RUNLINE_LAYOUT_INTENSITY);
       idle = 0;
 #ifdef RUNLINE_HANG_AFTER
       if (++frames == RUNLINE_HANG_AFTER) {
@@ -87,7 +87,7 @@ static inline void runline_max7219_receive(void) {
       runline_receiver_dot(dot);
     } else if (idle && (uint16_t)(now - stepped) >= RUNLINE_SERIAL_IDLE_STEP_MS) {
       stepped = (uint16_t)(stepped + RUNLINE_SERIAL_IDLE_STEP_MS);
-      dot = (uint16_t)((dot + 1) % (8 * RUNLINE_MODULES));
+      dot = (uint16_t)((dot + 1) % (8 * RUNLINE_CHAIN_MODULES));
       runline_receiver_dot(dot);
     }
     /* Right after a frame, when the next is furthest away (a sender sends

@@ -11,6 +11,14 @@
  * a show the player refuses stands as the error pattern
  * (runline_max7219_error), not dark.
  *
+ * A ready-made player (firmware/board) may define, before it includes this:
+ *   RUNLINE_SHOW_ASIDE()        called at every turn of the wait: its own
+ *                               work (the pictures that come over the
+ *                               serial port)
+ *   RUNLINE_SHOW_FRAME(frame)   shows a picture of the show; by default
+ *                               runline_chain_show_frame
+ *   RUNLINE_SHOW_READ           the hook that reads the show's bytes
+ *
  * RUNLINE_TEST_HANG N, for the tests alone: the program hangs after the
  * first picture due N ms or more into the show, unless the watchdog has
  * just restarted it. */
@@ -32,6 +40,16 @@
  * longest wait the 16-bit clock measures, nearly. */
 #define RUNLINE_ERROR_HOLD_MS 60000u
 
+#ifndef RUNLINE_SHOW_ASIDE
+#define RUNLINE_SHOW_ASIDE() ((void)0)
+#endif
+#ifndef RUNLINE_SHOW_FRAME
+#define RUNLINE_SHOW_FRAME(frame) runline_chain_show_frame(frame)
+#endif
+#ifndef RUNLINE_SHOW_READ
+#define RUNLINE_SHOW_READ runline_show_read
+#endif
+
 /* When the modules were last written whole. */
 static uint16_t runline_show_refreshed;
 
@@ -48,6 +66,7 @@ static inline void runline_show_wait(uint16_t due, uint16_t hold) {
       runline_show_refreshed = now;
     }
     runline_board_wait();
+    RUNLINE_SHOW_ASIDE();
     if ((now = runline_board_ms()) != fed) {
       runline_watchdog_feed();
       fed = now;
@@ -72,7 +91,7 @@ static inline uint16_t runline_show_start(void) {
 static inline void runline_max7219_show_pattern(void) {
   uint16_t due = runline_show_start();
   uint8_t m, block[8];
-  for (m = 0; m < RUNLINE_MODULES; ++m) {
+  for (m = 0; m < RUNLINE_CHAIN_MODULES; ++m) {
     runline_max7219_pattern(m, block);
     runline_chain_set_block(m, block);
   }
@@ -105,7 +124,7 @@ static inline void runline_max7219_play(const void *show, uint32_t size) {
     uint16_t ms = 0; /* set by runline_next; LTO cannot see it */
     int result;
     /* A show it refuses, runline_next refuses again and again. */
-    runline_open(&player, show, size, runline_show_read);
+    runline_open(&player, show, size, RUNLINE_SHOW_READ);
     while ((result = runline_next(&player, &ms)) != RUNLINE_END) {
       /* The show starts when its first picture is ready, on a tick of the
        * clock as every later picture: a show that opens on a lit picture
@@ -120,13 +139,13 @@ static inline void runline_max7219_play(const void *show, uint32_t size) {
       runline_show_wait(due, hold);
       due = (uint16_t)(due + hold);
       if (result == RUNLINE_FRAME) {
-        runline_chain_show_frame(player.frame);
+        RUNLINE_SHOW_FRAME(player.frame);
         hold = (uint16_t)(ms ? ms : RUNLINE_FINAL_HOLD_MS); /* 0: the last picture */
       } else {
         /* The show cannot be played: the error pattern on every module. */
         uint8_t m, block[8];
         runline_max7219_error(result, block);
-        for (m = 0; m < RUNLINE_MODULES; ++m) runline_chain_set_block(m, block);
+        for (m = 0; m < RUNLINE_CHAIN_MODULES; ++m) runline_chain_set_block(m, block);
         runline_chain_send();
         hold = RUNLINE_ERROR_HOLD_MS;
       }

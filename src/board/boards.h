@@ -19,19 +19,19 @@ enum class BootProtocol {
 };
 
 struct Board {
-  std::string_view name;         // as --board takes it: "uno"
-  std::string_view title;        // as a person names it: "Arduino Uno"
-  std::string_view chip;         // "ATmega328P"
-  std::string_view mcu;          // avr-gcc's -mmcu: "atmega328p"
-  std::string_view avrdudePart;  // avrdude's -p: "m328p"
-  std::string_view avrdudeProgrammer;  // avrdude's -c: "arduino"
+  std::string_view name;                  // as --board takes it: "uno"
+  std::string_view title;                 // as a person names it: "Arduino Uno"
+  std::string_view chip;                  // "ATmega328P"
+  std::string_view mcu;                   // avr-gcc's -mmcu: "atmega328p"
+  std::string_view avrdudePart;           // avrdude's -p: "m328p"
+  std::string_view avrdudeProgrammer;     // avrdude's -c: "arduino"
   std::array<std::uint8_t, 3> signature;  // as the chip reads it out: 1E 95 0F
   BootProtocol protocol;
-  std::array<int, 2> bauds;      // tried in this order; 0 where there is no second
-  int pageBytes;                 // the flash page the bootloader writes whole
-  std::uint32_t flashBytes;      // the application's room: below the bootloader
-  std::string_view csPin;        // the chain's chip select, as the wiring names it
-  char csPort;                   // ... and as the chip names it: port B, bit csBit
+  std::array<int, 2> bauds;  // tried in this order; 0 where there is no second
+  int pageBytes;             // the flash page the bootloader writes whole
+  std::uint32_t flashBytes;  // the application's room: below the bootloader
+  std::string_view csPin;    // the chain's chip select, as the wiring names it
+  char csPort;               // ... and as the chip names it: port B, bit csBit
   int csBit;
 };
 

@@ -17,12 +17,6 @@ std::string LiveTarget::Describe() const {
   return out + ":" + std::to_string(port);
 }
 
-std::string Quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-  return out + "'";
-}
-
 bool SameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

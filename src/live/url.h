@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/quoted.h"
+
 namespace runline::live {
 
 struct ProtocolEntry;  // live/protocols.h
@@ -54,9 +56,8 @@ const T& OptionsOf(const LiveTarget& target) {
 // The pieces a URL is read with, shared by ParseLiveUrl and the protocols'
 // options.
 
-// A user's value as quoted in a message: control characters shown as '?',
-// so that a message stays one line.
-std::string Quoted(std::string_view text);
+// A user's value as quoted in a message (base/quoted.h).
+using runline::Quoted;
 // Equal but for the case of ASCII letters, as schemes and keywords are read.
 bool SameLetters(std::string_view a, std::string_view b);
 // A character of a host name or an IPv4 address.
