@@ -350,7 +350,7 @@ constexpr OptionEntry kOptions[] = {
                         510: pixels never split; 512: they run on)
 )"},
      .set = [](const OptionValue& v, CommandLine& o) { o.layout.universeSize = v.number == 0 ? 510 : 512; }},
-    {.name = "--board", .takes = Program::kExporter,
+    {.name = "--board", .takes = Program::kExporter, .formats = "hex",
      .help = {Section::kBoard, "", [] {
                 return R"(  --board BOARD         the board: )" + board::BoardNames() + R"(; with
                         --upload, the player, the sign's settings and the show
@@ -373,27 +373,29 @@ constexpr OptionEntry kOptions[] = {
      }},
     // In the order of the presets in firmware/src/runline_max7219.h.
     {.name = "--module", .takes = Program::kExporter, .kind = Kind::kWord, .words = "fc16|generic|parola|icstation",
-     .needs = kOnBoard,
+     .needs = kOnBoard, .formats = "hex",
      .help = {Section::kBoard, R"(  --module fc16|generic|parola|icstation
                         the MAX7219 modules (default fc16, the 4-in-1 strips);
                         --pattern shows which is yours
 )"},
      .set = [](const OptionValue& v, CommandLine& o) { o.module = std::string(v.text); }},
     {.name = "--modules", .takes = Program::kExporter, .kind = Kind::kNumber, .min = 1, .max = 32,
-     .unit = "modules", .needs = kOnBoard,
+     .unit = "modules", .needs = kOnBoard, .formats = "hex",
      .help = {Section::kBoard, R"(  --modules N           modules of 8 x 8 in the chain (1 to 32, default 12);
                         fewer show a window of the 96 columns
 )"},
      .set = [](const OptionValue& v, CommandLine& o) { o.modules = static_cast<int>(v.number); }},
     {.name = "--entry", .takes = Program::kExporter, .kind = Kind::kWord, .words = "left|right", .needs = kOnBoard,
+     .formats = "hex",
      .help = {Section::kBoard, R"(  --entry left|right    the end of the sign where the board feeds DIN (default:
                         the module's, right)
 )"},
      .set = [](const OptionValue& v, CommandLine& o) { o.entry = std::string(v.text); }},
     {.name = "--intensity", .takes = Program::kExporter, .kind = Kind::kNumber, .max = 15, .needs = kOnBoard,
+     .formats = "hex",
      .help = {Section::kBoard, "  --intensity 0-15      the modules' brightness (default 4)\n"},
      .set = [](const OptionValue& v, CommandLine& o) { o.intensity = static_cast<int>(v.number); }},
-    {.name = "--pattern", .takes = Program::kExporter, .kind = Kind::kNone, .needs = kOnBoard,
+    {.name = "--pattern", .takes = Program::kExporter, .kind = Kind::kNone, .needs = kOnBoard, .formats = "hex",
      .help = {Section::kBoard, R"(  --pattern             the test pattern in place of the show: each module's
                         top-left corner and its place in the chain, to find
                         the --module and --entry of yours

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "encode/show_stream.h"
+#include "export/board.h"
 #include "export/format.h"
 #include "export/live_show.h"
 #include "export/options.h"
@@ -75,6 +76,7 @@ void ReportRaised(const ShowStream& show) {
 
 int Run(const ExportOptions& o) {
   if (o.live) return PlayLive(o);
+  if (o.uploadPort) return UploadShow(o);
   // Opened first, so that a name that can never be written is refused
   // before the show is played.
   Output out(o.output.value_or("-"));
