@@ -47,19 +47,21 @@ static uint8_t board_read(const void *data, runline_offset offset) {
   return flash_byte(board_show_at + offset);
 }
 
-/* Whether the serial port has the chain, since when, and the show's
- * picture due meanwhile (0: none; the modules as they were, kept in
- * board_kept). */
+/* Whether the serial port has the chain, since when, and what the show
+ * has on the modules meanwhile (their digits, as runline_chain_shown). */
 static uint8_t board_taken;
 static uint16_t board_last_frame;
-static const uint8_t *board_due_frame;
 static uint8_t board_kept[RUNLINE_CHAIN_ROOM][8];
 
 static void board_show_frame(const uint8_t *frame) {
-  if (board_taken) {
-    board_due_frame = frame;
-  } else {
+  uint8_t m, block[8];
+  if (!board_taken) {
     runline_chain_show_frame(frame);
+    return;
+  }
+  for (m = 0; m < RUNLINE_CHAIN_MODULES; ++m) {
+    runline_max7219_block(frame, m, block);
+    runline_max7219_digits(block, board_kept[m]);
   }
 }
 
@@ -72,19 +74,14 @@ static void board_aside(void) {
   if (runline_serial_take(runline_receiver_ring, &runline_receiver_tail, end, frame)) {
     if (!board_taken) {
       memcpy(board_kept, runline_chain_shown, sizeof board_kept);
-      board_due_frame = 0;
       board_taken = 1;
     }
     runline_chain_show_frame(frame);
     board_last_frame = now;
   } else if (board_taken && (uint16_t)(now - board_last_frame) >= RUNLINE_SERIAL_IDLE_AFTER_MS) {
     board_taken = 0;
-    if (board_due_frame) {
-      runline_chain_show_frame(board_due_frame);
-    } else {
-      memcpy(runline_chain_shown, board_kept, sizeof board_kept);
-      runline_chain_send();
-    }
+    memcpy(runline_chain_shown, board_kept, sizeof board_kept);
+    runline_chain_send();
   }
 }
 
@@ -109,8 +106,9 @@ static uint8_t board_layout(uint32_t at) {
   runline_layout.modules = modules;
   runline_layout.flags = flags;
   runline_layout.intensity = intensity;
-  runline_layout.first_column =
-      (int16_t)(window == RUNLINE_WINDOW_LEFT ? 0 : window == RUNLINE_WINDOW_CENTRE ? spare / 2 : spare);
+  runline_layout.first_column = (int16_t)(window == RUNLINE_WINDOW_LEFT     ? 0
+                                          : window == RUNLINE_WINDOW_CENTRE ? spare / 2
+                                                                            : spare);
   return 1;
 }
 

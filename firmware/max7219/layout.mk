@@ -10,7 +10,7 @@
 #   below F_CPU / 128)
 
 # The module presets' names, from their one table (runline_settings.h).
-MODULE_NAMES := $(shell sed -n 's/^\#define RUNLINE_PRESET_[0-9]* \([a-z0-9]*\),.*/\1/p' \
+MODULE_NAMES := $(shell sed -n 's/^\#define RUNLINE_PRESET_[0-9]* .\([a-z0-9]*\),.*/\1/p' \
   $(dir $(lastword $(MAKEFILE_LIST)))../src/runline_settings.h)
 
 one_of = $(if $($(1)),$(if $(and $(filter 1,$(words $($(1)))),$(filter $(2),$($(1)))),,$(error $(1)=$($(1)): one of $(2))))

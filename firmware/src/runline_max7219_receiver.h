@@ -87,7 +87,7 @@ static inline void runline_max7219_receive(void) {
       runline_receiver_dot(dot);
     } else if (idle && (uint16_t)(now - stepped) >= RUNLINE_SERIAL_IDLE_STEP_MS) {
       stepped = (uint16_t)(stepped + RUNLINE_SERIAL_IDLE_STEP_MS);
-      dot = (uint16_t)((dot + 1) % (8 * RUNLINE_CHAIN_MODULES));
+      dot = (uint16_t)((dot + 1u) % (8u * RUNLINE_CHAIN_MODULES));
       runline_receiver_dot(dot);
     }
     /* Right after a frame, when the next is furthest away (a sender sends

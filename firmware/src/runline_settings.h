@@ -40,8 +40,8 @@
 /* The module presets, from the module diagrams of the MD_MAX72XX library's
  * documentation (the library's README.md names the pages), all fed at the
  * right end when upright. One line each:
- *   RUNLINE_PRESET_n  name, what a digit register drives, reverse columns,
- *                     reverse rows
+ *   RUNLINE_PRESET_n  (name, what a digit register drives, reverse columns,
+ *                     reverse rows)
  * RUNLINE_MODULE_NAME etc. pick a field of one (RUNLINE_PRESET_FIELDS(n)). */
 #define RUNLINE_MODULE_FC16 1
 #define RUNLINE_MODULE_GENERIC 2
@@ -49,14 +49,14 @@
 #define RUNLINE_MODULE_ICSTATION 4
 #define RUNLINE_MODULE_PRESETS 4
 /* Blue 4-in-1 strips (FC-16 on the board): a row per digit, DP at the left. */
-#define RUNLINE_PRESET_1 fc16, RUNLINE_DIGITS_ROWS, 0, 0
+#define RUNLINE_PRESET_1 (fc16, RUNLINE_DIGITS_ROWS, 0, 0)
 /* Single modules with the DIP chip beside the matrix, chip at the top: a
  * column per digit, digit 1 at the right, DP at the top. */
-#define RUNLINE_PRESET_2 generic, RUNLINE_DIGITS_COLUMNS, 1, 1
+#define RUNLINE_PRESET_2 (generic, RUNLINE_DIGITS_COLUMNS, 1, 1)
 /* A row per digit, segment G (bit 0) at the left. */
-#define RUNLINE_PRESET_3 parola, RUNLINE_DIGITS_ROWS, 1, 0
+#define RUNLINE_PRESET_3 (parola, RUNLINE_DIGITS_ROWS, 1, 0)
 /* A row per digit, digit 1 at the bottom, segment G at the left. */
-#define RUNLINE_PRESET_4 icstation, RUNLINE_DIGITS_ROWS, 1, 1
+#define RUNLINE_PRESET_4 (icstation, RUNLINE_DIGITS_ROWS, 1, 1)
 
 #define RUNLINE_CAT_(a, b) a##b
 #define RUNLINE_CAT(a, b) RUNLINE_CAT_(a, b)
@@ -65,7 +65,7 @@
 #define RUNLINE_PICK_DIGITS_(name, digits, columns, rows) digits
 #define RUNLINE_PICK_COLUMNS_(name, digits, columns, rows) columns
 #define RUNLINE_PICK_ROWS_(name, digits, columns, rows) rows
-#define RUNLINE_PICK_(pick, ...) pick(__VA_ARGS__)
+#define RUNLINE_PICK_(pick, fields) pick fields
 /* Preset n's fields (n a number, or a macro that expands to one). */
 #define RUNLINE_PRESET_NAME(n) RUNLINE_PICK_(RUNLINE_PICK_NAME_, RUNLINE_PRESET_FIELDS(n))
 #define RUNLINE_PRESET_DIGITS_OF(n) RUNLINE_PICK_(RUNLINE_PICK_DIGITS_, RUNLINE_PRESET_FIELDS(n))

@@ -1,5 +1,7 @@
 #include "board/board_image.h"
 
+#include <string_view>
+
 #include "board/player_images.h"
 #include "runline_settings.h"
 
@@ -87,7 +89,8 @@ std::vector<std::uint8_t> SettingsBlock(const SignSettings& settings,
     throw BoardImageError("the intensity: 0 to " + std::to_string(kMaxIntensity) + ", not " +
                           std::to_string(settings.intensity));
   }
-  std::vector<std::uint8_t> block(RUNLINE_SETTINGS_MAGIC, RUNLINE_SETTINGS_MAGIC + 4);
+  constexpr std::string_view kMagic = RUNLINE_SETTINGS_MAGIC;
+  std::vector<std::uint8_t> block(kMagic.begin(), kMagic.end());
   block.push_back(RUNLINE_SETTINGS_VERSION);
   block.push_back(Flags(settings, pattern));
   block.push_back(PresetNumber(settings.module));

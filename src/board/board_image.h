@@ -22,6 +22,8 @@ class BoardImageError : public std::runtime_error {
 };
 
 // The settings block alone, as the player reads it: settings, show and CRC.
+// Throws BoardImageError for modules outside 1 to 32 or an intensity
+// outside 0 to 15.
 std::vector<std::uint8_t> SettingsBlock(const SignSettings& settings,
                                         std::span<const std::uint8_t> packedShow, bool pattern = false);
 
@@ -36,7 +38,8 @@ std::vector<std::uint8_t> BoardImage(const Board& board, const SignSettings& set
 std::vector<std::uint8_t> BoardImageForPattern(const Board& board, const SignSettings& settings);
 
 // Where the block starts in a board's image: its player's end rounded up
-// to the board's page.
+// to the board's page (as the player finds it). Throws BoardImageError when
+// this build carries no player images.
 std::uint32_t SettingsBlockAddress(const Board& board);
 
 }  // namespace runline::board

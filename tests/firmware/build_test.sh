@@ -61,7 +61,7 @@ void runline_test_loop(const void *show, uint32_t size, int which) {
 C
 layouts=("" "-DRUNLINE_MODULE=RUNLINE_MODULE_GENERIC -DRUNLINE_ENTRY=RUNLINE_ENTRY_LEFT"
          "-DRUNLINE_DIGITS=RUNLINE_DIGITS_COLUMNS -DRUNLINE_MODULES=32 -DRUNLINE_WINDOW=RUNLINE_WINDOW_RIGHT"
-         "-DRUNLINE_MODULES=1 -DRUNLINE_WINDOW=RUNLINE_WINDOW_LEFT")
+         "-DRUNLINE_MODULES=1 -DRUNLINE_WINDOW=RUNLINE_WINDOW_LEFT" "-DRUNLINE_LAYOUT_AT_RUN_TIME=1")
 failed=0
 for compiler in "gcc -std=c99" "clang -std=c99" "g++ -x c++ -std=c++11" "clang++ -x c++ -std=c++11" \
                 "avr-gcc -std=c99 -mmcu=atmega328p" "avr-g++ -x c++ -mmcu=atmega328p" \
@@ -102,6 +102,17 @@ for mcu in atmega328p atmega168 atmega2560 atmega32u4 attiny85; do
   program=$(grep "^Program:" "$log") || { cat "$log" >&2; echo "FAIL: make printed no size" >&2; exit 1; }
   echo "$mcu $program"
   show=(RUNLINE_SHOW="$tmp/atmega328p/runline_show.h")
+done
+
+# The ready-made player for each chip it is made for.
+for mcu in atmega328p atmega2560 atmega32u4; do
+  log=$tmp/board-$mcu.log
+  if ! make -C "$root/firmware/board" O="$tmp/board-$mcu" MCU=$mcu CFLAGS=-Werror >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "FAIL: the ready-made player does not build for $mcu" >&2
+    exit 1
+  fi
+  echo "board $mcu $(grep "^Program:" "$log") $(grep "^Data:" "$log")"
 done
 
 # The serial receiver for each board with a UART (make refuses the

@@ -36,10 +36,14 @@
  *   "<time_us> <hex> <done_us> <intensity>"
  * A byte the board sends fails the run.
  *
+ * With --image FILE the flash holds FILE's bytes from address 0 (a board's
+ * whole image: the program, as the ELF has it, and what follows it); the
+ * ELF still gives the program's static data, for the stack's check.
+ *
  *   max7219_chain [--mcu NAME] [--hz N] [--cs PORTBIT] [--modules N]
  *                 [--layout DIGITS,REVERSE_COLUMNS,REVERSE_ROWS,ENTRY]
- *                 [--reset MODULE@MS] [--uart FILE [--baud N]] [--figures]
- *                 FIRMWARE.elf SECONDS
+ *                 [--reset MODULE@MS] [--uart FILE [--baud N]] [--image FILE]
+ *                 [--figures] FIRMWARE.elf SECONDS
  * Defaults: atmega328p, 16000000, B2, 12, rows,0,0,left. --layout takes
  * rows|columns, 0|1, 0|1, left|right. --reset clears a module's registers
  * at that moment, as when it is powered after the board. */
@@ -413,6 +417,18 @@ static int read_uart_file(const char *path) {
   return !c;
 }
 
+/* The --image file into the flash from address 0. */
+static int load_image(const char *path) {
+  FILE *f = fopen(path, "rb");
+  const size_t room = (size_t)chain.avr->flashend + 1;
+  size_t n;
+  if (!f) return 0;
+  n = fread(chain.avr->flash, 1, room, f);
+  n = ferror(f) || fgetc(f) != EOF ? 0 : n;
+  fclose(f);
+  return n > 0;
+}
+
 /* simavr's own messages: warnings and errors only, on stderr. */
 static void log_to_stderr(avr_t *avr, const int level, const char *format, va_list ap) {
   (void)avr;
@@ -426,12 +442,12 @@ static int usage(void) {
   fprintf(stderr,
           "usage: max7219_chain [--mcu NAME] [--hz N] [--cs PORTBIT] [--modules N]\n"
           "                     [--layout rows|columns,0|1,0|1,left|right] [--reset MODULE@MS]\n"
-          "                     [--uart FILE [--baud N]] [--figures] FIRMWARE.elf SECONDS\n");
+          "                     [--uart FILE [--baud N]] [--image FILE] [--figures] FIRMWARE.elf SECONDS\n");
   return 2;
 }
 
 int main(int argc, char **argv) {
-  const char *mcu = "atmega328p", *layout = "rows,0,0,left", *reset = NULL, *uart = NULL;
+  const char *mcu = "atmega328p", *layout = "rows,0,0,left", *reset = NULL, *uart = NULL, *image = NULL;
   char cs_port = 'B', digits[16] = "", entry[16] = "";
   static elf_firmware_t firmware; /* simavr keeps parts of it for the run */
   unsigned b, m, seconds;
@@ -465,6 +481,8 @@ int main(int argc, char **argv) {
       reset = argv[i + 1];
     } else if (!strcmp(argv[i], "--uart")) {
       uart = argv[i + 1];
+    } else if (!strcmp(argv[i], "--image")) {
+      image = argv[i + 1];
     } else if (!strcmp(argv[i], "--baud")) {
       chain.baud = (unsigned)strtoul(argv[i + 1], NULL, 10);
     } else {
@@ -501,6 +519,10 @@ int main(int argc, char **argv) {
   chain.avr->frequency = chain.hz;
   chain.avr->sleep = skip_sleep;
   avr_load_firmware(chain.avr, &firmware);
+  if (image && !load_image(image)) {
+    fprintf(stderr, "max7219_chain: cannot load the image %s into the flash\n", image);
+    return 1;
+  }
   /* The program takes no external interrupt. Left strict, simavr polls INT0
    * every cycle while its pin is low (on an ATtiny85 the clock pin, low
    * between bytes), and the run takes ten times as long. */
