@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "show/host.h"
@@ -54,6 +55,9 @@ inline constexpr std::string_view kTipSeconds = " с";
 // The tooltip's end for an effect that the show file in use does not hold:
 // a click on its label does nothing.
 inline constexpr std::string_view kTipNotInShow = " · нет в этом показе";
+// The text colour (0xRRGGBB) of such a label: dimmed, as a control that does
+// nothing, on the light and the dark face alike.
+inline constexpr std::uint32_t kAbsentLabelTextRgb = 0x8C8C8C;
 
 // The window's dialog for a person's own words (T, or a double-click on the sign).
 inline constexpr std::string_view kWordsTitle = "Свои слова";
@@ -102,6 +106,10 @@ inline constexpr std::string_view kEditorAdd = "Добавить";
 inline constexpr std::string_view kEditorOpen = "Открыть…";
 inline constexpr std::string_view kEditorSave = "Сохранить показ";
 inline constexpr std::string_view kEditorSaveName = "show.txt";
+// Atop the editor once words typed in their field replace the show: it then
+// lists the built-in show's effects with those words.
+inline constexpr std::string_view kEditorWordsNote =
+    "Слова заменили показ: идёт встроенный показ с ними. Правка пункта сделает из него свой показ.";
 inline constexpr std::string_view kDownloadsTitle = "Скачать";
 inline constexpr std::string_view kDownloadGif = "GIF";
 inline constexpr std::string_view kDownloadPng = "PNG";

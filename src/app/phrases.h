@@ -56,7 +56,8 @@ ShowPhrases PhrasesOfUnfolding(std::string_view first, std::string_view second);
 bool IsUtf8(std::string_view text);
 
 // A text file as people write it, read line by line: a byte-order mark at
-// its start is dropped, and each line comes without its "\n" or "\r\n".
+// its start is dropped, and each line comes without its end, "\n", "\r\n"
+// or a lone "\r" (old Macs' line end).
 std::string_view WithoutByteOrderMark(std::string_view text);
 std::string_view TakeLine(std::string_view& text);
 

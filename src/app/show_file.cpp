@@ -100,7 +100,14 @@ class LineReader {
       Fail(Shown(token) + " is not an effect " + RangeText(1, kLabelCount) + " with an optional *COUNT");
     if (item.effect < 1) Fail(NoEffect("0"));
     if (item.count < 1) Fail(NoCount("0"));
-    item.messages = Messages(Trimmed(text.substr(i)));
+    const std::string_view words = Trimmed(text.substr(i));
+    // "9 * 2 A" reads as a count set apart by mistake far more often than
+    // as words that begin with a star: those are quoted.
+    if (words.starts_with('*')) {
+      Fail(Shown(words) + ": a count follows the effect at once, as in " + std::to_string(item.effect) +
+           "*2; words that begin with '*' are quoted");
+    }
+    item.messages = Messages(words);
     return item;
   }
 
@@ -235,12 +242,29 @@ ShowFile ParseShowFile(std::string_view text, std::string_view fileName) {
   return file;
 }
 
+namespace {
+
+// Whether a message must be quoted to read back as itself: unquoted, the
+// rest of the line is one message, trimmed, that does not begin with a
+// quote (nor with "*", which would read as a count); two messages are
+// always quoted.
+bool NeedsQuotes(const ShowItem& item, std::string_view message) {
+  return item.messages.size() > 1 || message.empty() || Trimmed(message) != message ||
+         message.front() == '"' || message.front() == '*';
+}
+
+}  // namespace
+
 std::string ShowFileText(const ShowFile& file) {
   std::string text;
   for (const ShowItem& item : file.items) {
     text += std::to_string(item.effect);
     if (item.count != 1) text += "*" + std::to_string(item.count);
     for (const std::string& message : item.messages) {
+      if (!NeedsQuotes(item, message)) {
+        text += " " + message;
+        continue;
+      }
       text += " \"";
       for (char c : message) {
         if (c == '"' || c == '\\') text += '\\';

@@ -17,10 +17,10 @@ std::size_t PrintableSequence(std::string_view text, std::size_t at) {
   for (std::size_t i = 1; i < length; ++i) {
     if ((byte(at + i) & 0xC0) != 0x80) return 0;
   }
-  if (lead == 0xC2 && byte(at + 1) < 0xA0) return 0;  // U+0080..U+009F: C1 controls
-  if (lead == 0xE0 && byte(at + 1) < 0xA0) return 0;  // overlong
+  if (lead == 0xC2 && byte(at + 1) < 0xA0) return 0;   // U+0080..U+009F: C1 controls
+  if (lead == 0xE0 && byte(at + 1) < 0xA0) return 0;   // overlong
   if (lead == 0xED && byte(at + 1) >= 0xA0) return 0;  // surrogates
-  if (lead == 0xF0 && byte(at + 1) < 0x90) return 0;  // overlong
+  if (lead == 0xF0 && byte(at + 1) < 0x90) return 0;   // overlong
   if (lead == 0xF4 && byte(at + 1) >= 0x90) return 0;  // beyond U+10FFFF
   return length;
 }

@@ -1,10 +1,11 @@
 #include "cli/command_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "live/protocols.h"
 
@@ -28,35 +29,88 @@ std::string OneOf(const std::vector<std::string>& names) {
   return out;
 }
 
+namespace {
+
+// What a path that is not a regular file names, for its refusal.
+std::string_view KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";  // what else a system may have
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+  // Opened without waiting (a FIFO with no writer, a device) and then
+  // asked what it is: the file checked is the file read, and only a
+  // regular file is read, which never blocks.
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  FileRead read;
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
+    read.error = errno;
+    return read;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    read.notRegular = KindOf(info.st_mode);
+    return read;
+  }
+  read.text.resize(maxBytes + 1);
+  std::size_t size = 0;
+  while (size < read.text.size()) {
+    const ssize_t n = ::read(fd.get(), read.text.data() + size, read.text.size() - size);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      read.error = errno;
+      return read;
+    }
+    size += static_cast<std::size_t>(n);
+  }
+  read.text.resize(size);
+  return read;
+}
+
 ShowPhrases ReadPhrasesFile(const std::string& path) {
   static_assert(kPhraseSlots == 10, "the refusal says \"ten short lines\"");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError("--phrases: cannot read " + Quoted(path) + ": " + std::strerror(errno));
-  std::string text(kPhrasesFileMaxBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) throw UsageError("--phrases: cannot read " + Quoted(path) + ": " + std::strerror(errno));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kPhrasesFileMaxBytes)
+  const FileRead read = ReadRegularFile(path, kPhrasesFileMaxBytes);
+  if (read.error != 0)
+    throw UsageError("--phrases: cannot read " + Quoted(path) + ": " + std::strerror(read.error));
+  if (!read.notRegular.empty())
+    throw UsageError("--phrases: " + Quoted(path) + " is " + std::string(read.notRegular) +
+                     "; give a file of ten short lines");
+  if (read.text.size() > kPhrasesFileMaxBytes)
     throw UsageError("--phrases: " + Quoted(path) + " is larger than " +
                      std::to_string(kPhrasesFileMaxBytes / 1024) + " KB; a phrases file has ten short lines");
-  return PhrasesOfFile(text, Quoted(path));
+  return PhrasesOfFile(read.text, Quoted(path));
 }
 
 std::shared_ptr<const ShowFile> ReadShowFile(const std::string& path) {
   // Named as a compiler names a file: as given, on one line.
   std::string name;
   for (char c : path) name += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-    throw UsageError(name + ": is a folder; give a show file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError(name + ": cannot read it: " + std::strerror(errno));
-  std::string text(kShowFileMaxBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) throw UsageError(name + ": cannot read it: " + std::strerror(errno));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  const FileRead read = ReadRegularFile(path, kShowFileMaxBytes);
+  if (read.error != 0) throw UsageError(name + ": cannot read it: " + std::strerror(read.error));
+  if (!read.notRegular.empty())
+    throw UsageError(name + ": is " + std::string(read.notRegular) + "; give a show file");
   try {
-    return std::make_shared<const ShowFile>(ParseShowFile(text, name));
+    return std::make_shared<const ShowFile>(ParseShowFile(read.text, name));
   } catch (const ShowFileError& e) {
     throw UsageError(e.what());
   }

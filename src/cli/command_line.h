@@ -42,6 +42,18 @@ SplitArgument SplitOption(std::string_view arg);
 // Names as a message lists them: "a", "a or b", "a, b or c".
 std::string OneOf(const std::vector<std::string>& names);
 
+// A file's text, at most `maxBytes` + 1 bytes of it (one more tells the
+// caller it is too large), or why it was not read: the errno of opening or
+// reading it, or what it is when it is not a regular file ("a folder", "a
+// FIFO", "a device", "a socket"). Only a regular file is read, so reading
+// never blocks: a FIFO without a writer or a device is refused at once.
+struct FileRead {
+  std::string text;
+  int error = 0;
+  std::string_view notRegular;
+};
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes);
+
 // The show's words from --phrases FILE (UTF-8, one line per phrase).
 // A phrases file is ten short lines: anything larger than this is a mistake.
 inline constexpr std::size_t kPhrasesFileMaxBytes = 64 * 1024;

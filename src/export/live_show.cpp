@@ -43,7 +43,9 @@ class LiveWalk {
     output_.Send(player_.Picture());
   }
 
-  bool Done(const ShowScript<Clock::time_point>&) const { return stop_; }
+  // An output that is gone (a port unplugged, the network down) ends the
+  // show at once: nothing more can show.
+  bool Done(const ShowScript<Clock::time_point>&) const { return stop_ || output_.Gone(); }
 
   std::optional<Clock::time_point> NextTick(ShowScript<Clock::time_point>& script) const {
     const bool over = player_.Over();
@@ -109,7 +111,7 @@ void PlayLive(const LiveShowOptions& o, LiveOutput& output, const std::atomic<bo
       script.Pressed();
     }
     walk.ShowPicture();
-    if (WalkShow(script, walk) || stop || !o.loop || !script.End()) return;
+    if (WalkShow(script, walk) || stop || output.Gone() || !o.loop || !script.End()) return;
     start = *script.End();
   }
 }

@@ -38,8 +38,9 @@ struct LiveShowOptions {
 inline constexpr std::chrono::milliseconds kFinalHold{RUNLINE_FINAL_HOLD_MS};
 
 // Plays until the show is over (its last picture has stood kFinalHold, or
-// the effects' span has passed) or `stop` turns true; with `loop`, again and
-// again until `stop`. A signal that sets `stop` cuts a wait short.
+// the effects' span has passed), `stop` turns true or the output is gone (a
+// serial port unplugged, the network down); with `loop`, again and again until either. A
+// signal that sets `stop` cuts a wait short.
 void PlayLive(const LiveShowOptions& options, LiveOutput& output, const std::atomic<bool>& stop);
 
 }  // namespace runline::live

@@ -17,6 +17,7 @@
 #include "export/options.h"
 #include "export/output_file.h"
 #include "live/output.h"
+#include "live/protocols.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 void OnStopSignal(int) { stopRequested = true; }
 
 // The show in real time on an LED controller, until it is over (or, with
-// --loop, until Ctrl+C). Status 1 when packets could not be sent.
+// --loop, until Ctrl+C), or until the output is gone (a port unplugged, the
+// network down). Status 1 when packets
+// (a serial port's frames) could not be sent.
 int PlayLive(const ExportOptions& o) {
   live::LiveSettings settings;
   settings.target = *o.live;
@@ -44,6 +47,8 @@ int PlayLive(const ExportOptions& o) {
     throw UsageError(e.what());
   }
   if (!warning.empty()) std::cerr << "runline-export: " << warning << '\n';
+  if (const auto pace = o.layout.PaceWarning(); pace && !o.live->protocol->device)
+    std::cerr << "runline-export: " << o.live->Describe() << ": " << *pace << '\n';
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);
@@ -62,6 +67,8 @@ int PlayLive(const ExportOptions& o) {
   show.phrases = stream.Phrases();
   show.show = stream.File();
   live::PlayLive(show, *output, stopRequested);
+  // An output that is gone ended the show: said at once, then the count.
+  if (const auto gone = output->GoneReport()) std::cerr << "runline-export: " << *gone << '\n';
   output->Terminate();
   const std::vector<std::string> failures = output->FailureReport();
   for (const std::string& line : failures) std::cerr << "runline-export: " << line << '\n';

@@ -1,5 +1,7 @@
 #include "export/options.h"
 
+#include <algorithm>
+
 namespace runline {
 
 namespace {
@@ -30,7 +32,7 @@ void CheckFileOptions(ExportOptions& o) {
     if (!g.entry->formats.empty() && !TakenBy(g.entry->formats, format.name))
       throw UsageError(g.name + " applies to --format " + FormatList(g.entry->formats) + " only");
   }
-  const std::string formatName = "--format " + std::string(format.name);
+  const std::string formatName = o.FormatLabel();
   if (o.effects) {
     // The effects' moments are those of the show started once at 0.
     if (o.Has("--press-at"))
@@ -91,7 +93,48 @@ void CheckTogether(ExportOptions& o) {
   RefuseLayoutOfBoard(o);
 }
 
+// "the ending .h or .bin" of a format's files; "another ending" for none.
+std::string EndingsOf(const FormatTraits& format) {
+  std::string endings = std::string(format.extensions) + " " + std::string(format.alsoWrites);
+  std::vector<std::string> each;
+  for (std::size_t start = 0; start < endings.size();) {
+    const std::size_t space = std::min(endings.find(' ', start), endings.size());
+    if (space > start) each.push_back(endings.substr(start, space - start));
+    start = space + 1;
+  }
+  return each.empty() ? "another ending" : "the ending " + OneOf(each);
+}
+
+// --format's, or the one -o's name ends with (trace when it names none);
+// a name whose ending is another format's is refused.
+void ChooseFormat(ExportOptions& o) {
+  const std::string ending = o.output && *o.output != "-" ? FileEnding(*o.output) : "";
+  if (!o.formatName) {
+    if (const std::optional<Format> chosen = FormatOfEnding(ending)) {
+      o.format = *chosen;
+      o.formatFromName = true;
+    }
+    return;
+  }
+  const std::optional<Format> format = FormatNamed(*o.formatName);
+  if (!format) {
+    throw UsageError("--format: unknown format " + Quoted(*o.formatName) + " (" +
+                     FormatNames(nullptr, " or ") + ")");
+  }
+  o.format = *format;
+  if (!WritesEnding(o.format, ending)) {
+    throw UsageError(o.FormatLabel() + ": -o " + Quoted(*o.output) + " names a " +
+                     std::string(TraitsOf(*FormatOfEnding(ending)).name) + " file; give it " +
+                     EndingsOf(TraitsOf(o.format)) + " or leave out --format");
+  }
+}
+
 }  // namespace
+
+std::string ExportOptions::FormatLabel() const {
+  const std::string name(TraitsOf(format).name);
+  return formatFromName ? name + " (from -o's name)" : "--format " + name;
+}
 
 ShowRequest RequestOf(const ExportOptions& o) {
   return {o.presses, o.phrases ? &*o.phrases : nullptr, o.show, o.effects};
@@ -100,14 +143,7 @@ ShowRequest RequestOf(const ExportOptions& o) {
 ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
   ExportOptions o;
   static_cast<CommandLine&>(o) = ParseCommandLine(Program::kExporter, args);
-  if (o.formatName) {
-    const std::optional<Format> format = FormatNamed(*o.formatName);
-    if (!format) {
-      throw UsageError("--format: unknown format " + Quoted(*o.formatName) + " (" +
-                       FormatNames(nullptr, " or ") + ")");
-    }
-    o.format = *format;
-  }
+  ChooseFormat(o);
   if (o.help || o.version) return o;
   if (o.effectSpan) o.effects = EffectRange{(*o.effectSpan)[0], (*o.effectSpan)[1]};
   CheckTogether(o);
@@ -125,7 +161,7 @@ Time 0 is the first press of the start button; all times are in milliseconds.
 
 Formats:
 )" + FormatsHelp() +
-         "\nOptions:\n" + OptionsHelp(Program::kExporter, Section::kOptions) +
+         EndingsHelp() + "\nOptions:\n" + OptionsHelp(Program::kExporter, Section::kOptions) +
          "\nOn a network LED controller:\n" + OptionsHelp(Program::kExporter, Section::kLive) +
          OptionsHelp(Program::kExporter, Section::kLayout) + "\nOn a board:\n" +
          OptionsHelp(Program::kExporter, Section::kBoard) +

@@ -16,8 +16,12 @@ namespace runline {
 // controller instead of a file, and its layout; the file's options), and
 // what the exporter makes of --format and --effect.
 struct ExportOptions : CommandLine {
-  Format format = Format::kTrace;
+  Format format = Format::kTrace;      // --format's, else the one -o's name ends with, else trace
+  bool formatFromName = false;         // chosen by -o's name
   std::optional<EffectRange> effects;  // --effect N or N-M: only their span; png: --at counts from the first
+
+  // The format as messages name it: "--format png", or "png (from -o's name)".
+  std::string FormatLabel() const;
 };
 
 // The show the options ask for; `o` must outlive it (its words).

@@ -8,7 +8,9 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,12 +43,29 @@ constexpr std::string_view kArtNetKeys[] = {"universe", "sync"};
 constexpr UniverseNumbers kPortAddresses{0, ArtNetPacketizer::kMaxPortAddress, "port-address",
                                          "port-addresses "};
 
-// A broadcast address, as far as this machine can tell: the limited one,
-// x.255.255.255 (Art-Net's customary ones), a local network's, or a
-// multicast group.
+// The IPv4 address the peer is, in host order: an IPv4 one, or one written
+// as IPv6 that the kernel sends to over IPv4 (::ffff:a.b.c.d); none for
+// any other IPv6 address.
+std::optional<in_addr_t> Ipv4Of(const sockaddr_storage& peer) {
+  if (peer.ss_family == AF_INET) return ntohl(reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr);
+  const in6_addr& a6 = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+  if (peer.ss_family != AF_INET6 || !IN6_IS_ADDR_V4MAPPED(&a6)) return std::nullopt;
+  in_addr_t a = 0;
+  std::memcpy(&a, &a6.s6_addr[12], sizeof a);
+  return ntohl(a);
+}
+
+// A broadcast address, as far as this machine can tell, however written:
+// the limited one, x.255.255.255 (Art-Net's customary ones), a local
+// network's, or a multicast group (IPv6's too, which stand for broadcast
+// there).
 bool IsBroadcast(const sockaddr_storage& peer) {
-  if (peer.ss_family != AF_INET) return false;
-  const in_addr_t a = ntohl(reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr);
+  if (peer.ss_family == AF_INET6 &&
+      IN6_IS_ADDR_MULTICAST(&reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr))
+    return true;
+  const std::optional<in_addr_t> v4 = Ipv4Of(peer);
+  if (!v4) return false;
+  const in_addr_t a = *v4;
   if ((a & 0x00FFFFFFu) == 0x00FFFFFFu || (a >> 28) == 0xE) return true;
   ifaddrs* interfaces = nullptr;
   if (::getifaddrs(&interfaces) != 0) return false;

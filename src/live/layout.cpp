@@ -98,11 +98,24 @@ void PixelLayout::Check() const {
     throw LiveError("the matrix " + std::to_string(Width()) + "x" + std::to_string(Height()) +
                     " takes more than 63999 universes' worth of channels");
   }
-  if (StartChannel() + ChannelsPerPixel() - 1 > UniverseSize()) {
+  // With 512 the channels run on into the next universe: any start has room.
+  if (UniverseSize() != 512 && StartChannel() + ChannelsPerPixel() - 1 > UniverseSize()) {
     throw LiveError("--start-channel " + std::to_string(StartChannel()) + " leaves no room for a pixel of " +
                     std::to_string(ChannelsPerPixel()) + " channels in a universe of " +
                     std::to_string(UniverseSize()));
   }
+}
+
+std::optional<std::string> PixelLayout::PaceWarning() const {
+  constexpr std::size_t kQuickestPictureMs = 5;
+  constexpr std::size_t kLineBytesPerSecond = 1'000'000'000 / 8;
+  constexpr std::size_t kMostBytes = kLineBytesPerSecond / 1000 * kQuickestPictureMs;
+  const std::size_t bytes = PixelCount() * static_cast<std::size_t>(ChannelsPerPixel());
+  if (bytes <= kMostBytes) return std::nullopt;
+  return "the matrix " + std::to_string(Width()) + "x" + std::to_string(Height()) + " is " +
+         std::to_string(bytes) + " bytes a picture, more than the " + std::to_string(kMostBytes) +
+         " that 1 Gbit/s carries in the " + std::to_string(kQuickestPictureMs) +
+         " ms the show's quickest pictures stand: the show will fall behind its time";
 }
 
 std::vector<UniverseSlice> PlanUniverses(std::size_t bytes, int channelsPerPixel, int startChannel,

@@ -88,8 +88,12 @@ struct PixelLayout {
   std::array<std::uint8_t, 4> LitBytes(std::size_t litPixels) const;
   // LiveError for a layout that cannot work: panels that do not tile the
   // matrix, a sign with no pixel on it, too many pixels, a start channel
-  // that leaves no room for a pixel.
+  // that leaves no room for a whole pixel in a universe of 510.
   void Check() const;
+  // A line for the user when a picture is more bytes than a gigabit
+  // network carries while the show's quickest pictures stand (5 ms): the
+  // sender falls behind and the show plays slower than its time.
+  std::optional<std::string> PaceWarning() const;
 };
 
 // The DMX universes a picture's bytes fill, in order: bytes [from, from +

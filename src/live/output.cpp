@@ -12,16 +12,22 @@ namespace runline::live {
 
 namespace {
 
+// Checked before the renderer takes the matrix's memory: a matrix of
+// 65535 x 65535 is refused, not allocated.
+const PixelLayout& Checked(const PixelLayout& layout) {
+  layout.Check();
+  return layout;
+}
+
 std::unique_ptr<PictureLink> LinkFor(const LiveSettings& settings, std::string& warning) {
   if (!settings.target.protocol) throw std::invalid_argument("a live target without a protocol");
-  settings.layout.Check();
   return settings.target.protocol->makeLink(settings, warning);
 }
 
 }  // namespace
 
 LiveOutput::LiveOutput(const LiveSettings& settings, std::string& warning)
-    : target_(settings.target), renderer_(settings.layout), link_(LinkFor(settings, warning)) {}
+    : target_(settings.target), renderer_(Checked(settings.layout)), link_(LinkFor(settings, warning)) {}
 
 void LiveOutput::Send(const Frame& frame) {
   last_ = frame;
@@ -53,9 +59,24 @@ void LiveOutput::Terminate() {
 
 std::optional<std::string> LiveOutput::TakeFirstFailure() {
   const Transport& transport = link_->transport();
-  if (failureTold_ || transport.Failures().empty()) return std::nullopt;
-  failureTold_ = true;
-  return target_.Describe() + ": " + FailureText(transport.Failures().front().error);
+  if (transport.Failures().empty()) return std::nullopt;
+  if (!failureTold_) {
+    failureTold_ = true;
+    goneTold_ = transport.Gone();
+    if (!goneTold_) return target_.Describe() + ": " + FailureText(transport.Failures().front().error);
+  } else if (goneTold_ || !transport.Gone()) {
+    return std::nullopt;
+  }
+  goneTold_ = true;
+  return GoneReport();
+}
+
+bool LiveOutput::Gone() const { return link_->transport().Gone(); }
+
+std::optional<std::string> LiveOutput::GoneReport() const {
+  const Transport& transport = link_->transport();
+  if (!transport.Gone()) return std::nullopt;
+  return target_.Describe() + ": " + transport.GoneText() + ": " + FailureText(transport.GoneError());
 }
 
 std::vector<std::string> LiveOutput::FailureReport() const {
@@ -63,8 +84,8 @@ std::vector<std::string> LiveOutput::FailureReport() const {
   std::vector<std::string> lines;
   const std::uint64_t all = transport.SentPackets() + transport.DroppedPackets();
   for (const Transport::Failure& f : transport.Failures()) {
-    lines.push_back(target_.Describe() + ": " + std::to_string(f.count) + " of " + std::to_string(all) +
-                    " packets not sent: " + FailureText(f.error));
+    lines.push_back(target_.Describe() + ": " + std::to_string(f.count) + " of " + std::to_string(all) + " " +
+                    std::string(transport.Unit()) + " not sent: " + FailureText(f.error));
   }
   return lines;
 }

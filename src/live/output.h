@@ -51,10 +51,15 @@ class LiveOutput {
   // such packet.
   void Terminate();
   // The first time packets could not be sent: a line saying where and why;
-  // afterwards nothing.
+  // afterwards nothing, but for one line more when the output is gone.
   std::optional<std::string> TakeFirstFailure();
+  // Nothing more can be sent (a serial port went away): a show may stop.
+  bool Gone() const;
+  // When it is gone, a line saying where and why.
+  std::optional<std::string> GoneReport() const;
 
-  // One line per reason packets were dropped, or none.
+  // One line per reason packets were dropped, or none, counted in the
+  // output's unit (packets, a serial port's frames).
   std::vector<std::string> FailureReport() const;
 
  private:
@@ -63,7 +68,7 @@ class LiveOutput {
   std::unique_ptr<PictureLink> link_;
   std::optional<Frame> last_;  // the picture sent last
   RepeatSchedule<Clock::time_point> repeats_;
-  bool failureTold_ = false;
+  bool failureTold_ = false, goneTold_ = false;
 };
 
 class LiveSender {
@@ -76,7 +81,8 @@ class LiveSender {
   LiveSender& operator=(const LiveSender&) = delete;
 
   // Called on the sender's thread when a first packet could not be sent,
-  // with a line saying why. Set it before the first Show.
+  // with a line saying why, and once more should the output be gone. Set
+  // it before the first Show.
   std::function<void(const std::string&)> onFirstFailure;
 
   // The picture the sign shows now. Never waits for the network.

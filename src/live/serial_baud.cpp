@@ -2,6 +2,7 @@
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
+
 #include <cerrno>
 
 // <sys/ioctl.h> would bring glibc's termios with it; the call is all we need.

@@ -51,7 +51,7 @@ std::optional<speed_t> NamedRate(int baud) {
 // The pseudo-terminals' slaves (/dev/pts/N) have these majors and no entry
 // under /sys/dev/char.
 constexpr unsigned kPtySlaveMajors[2] = {136, 143};
-constexpr unsigned kTtyMajor = 5;  // /dev/tty 5:0, /dev/console 5:1, /dev/ptmx 5:2
+constexpr unsigned kTtyMajor = 5;             // /dev/tty 5:0, /dev/console 5:1, /dev/ptmx 5:2
 constexpr unsigned kVirtualConsoleMajor = 4;  // /dev/tty0 .. /dev/tty63
 
 // The device of this process's controlling terminal (/proc/self/stat's
@@ -75,7 +75,7 @@ bool IsOwnTerminal(dev_t device) {
   if (ControllingTerminal() == device) return true;
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
+    if (::isatty(fd) && ::fstat(fd, &st) == 0 && st.st_rdev == device) return true;
   }
   return false;
 }
@@ -122,7 +122,8 @@ OwnedFd CheckedDevice(std::string_view path) {
   OwnedFd named(::open(std::string(path).c_str(), O_PATH | O_CLOEXEC));
   if (named.fd < 0) {
     const int error = errno;
-    if (error == ENOENT) throw SerialPortError("no such device " + quoted + " (is the board plugged in?)", error);
+    if (error == ENOENT)
+      throw SerialPortError("no such device " + quoted + " (is the board plugged in?)", error);
     throw SerialPortError("cannot reach " + quoted + ": " + std::strerror(error), error);
   }
   struct stat st {};
@@ -149,6 +150,8 @@ bool TakeExclusively(int fd) {
   ::ioctl(fd, TIOCEXCL);
   return true;
 }
+
+constexpr int kCloseDrainMs = 2000;
 
 int MsLeft(Clock::time_point until) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
@@ -206,8 +209,9 @@ SerialPort::~SerialPort() { Close(); }
 void SerialPort::Close() {
   if (fd_ < 0) return;
   if (saved_) {
-    // What is still on its way goes at the rate it was written at.
-    Drain(200 + static_cast<int>(baud_ > 0 ? 4096LL * 10 * 1000 / baud_ : 0));
+    // What is still on its way goes at the rate it was written at; a port
+    // that does not drain (a slow rate, a stuck line) is waited for 2 s.
+    Drain(kCloseDrainMs);
     ::tcsetattr(fd_, TCSANOW, saved_.get());
   }
   if (exclusive_) ::ioctl(fd_, TIOCNXCL);
@@ -241,8 +245,9 @@ void SerialPort::MakeRaw() {
 
 void SerialPort::SetBaud(int baud) {
   if (baud < kMinBaud || baud > kMaxBaud) {
-    throw SerialPortError("cannot set " + QuotedPath() + " to " + std::to_string(baud) + " baud: the rate is from " +
-                          std::to_string(kMinBaud) + " to " + std::to_string(kMaxBaud));
+    throw SerialPortError("cannot set " + QuotedPath() + " to " + std::to_string(baud) +
+                          " baud: the rate is from " + std::to_string(kMinBaud) + " to " +
+                          std::to_string(kMaxBaud));
   }
   int error = 0;
   if (const std::optional<speed_t> named = NamedRate(baud)) {
@@ -293,8 +298,8 @@ void SerialPort::Write(std::span<const std::uint8_t> bytes) {
     const int left = MsLeft(until);
     pollfd p{fd_, POLLOUT, 0};
     if (left == 0 || ::poll(&p, 1, left) == 0) {
-      throw SerialPortError(QuotedPath() + " did not take what was written in " + std::to_string(1000 + wireMs) +
-                            " ms");
+      throw SerialPortError(QuotedPath() + " did not take what was written in " +
+                            std::to_string(1000 + wireMs) + " ms");
     }
     if (p.revents & (POLLHUP | POLLERR)) Fail("cannot write to", EIO);
   }

@@ -29,7 +29,8 @@ namespace runline::live {
 // errno behind it, 0 when there is none (a refusal of what the path is).
 class SerialPortError : public std::runtime_error {
  public:
-  explicit SerialPortError(const std::string& what, int error = 0) : std::runtime_error(what), error_(error) {}
+  explicit SerialPortError(const std::string& what, int error = 0)
+      : std::runtime_error(what), error_(error) {}
   int error() const { return error_; }
   // The port went away (unplugged, its far end closed): EIO, ENXIO, ENODEV
   // or a hang-up. Nothing more will go through it.

@@ -72,11 +72,26 @@ bool UdpLink::Send(std::size_t destination, Datagram datagram) {
     if (connected_) sent = ::send(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   }
   if (sent < 0) {
-    CountDropped(errno);
+    const int error = errno;
+    CountDropped(error);
+    NoteDown(error);
     return false;
   }
+  downSince_.reset();
   CountSent();
   return true;
+}
+
+// A refused or unreachable controller may come (a show goes on for it); a
+// machine whose network is down has no way to any.
+void UdpLink::NoteDown(int error) {
+  if (error != ENETDOWN && error != ENETUNREACH && error != ENODEV && error != EADDRNOTAVAIL) {
+    downSince_.reset();
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!downSince_) downSince_ = now;
+  if (now - *downSince_ >= kDeadAfter) MarkGone(error, "the network is down");
 }
 
 }  // namespace runline::live

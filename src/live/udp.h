@@ -1,11 +1,13 @@
 // The datagrams' way out over a network: a UDP socket that never blocks, to
 // one controller or to a multicast group per destination. A datagram that
-// cannot go is dropped and counted with its reason (live/transport.h).
+// cannot go is dropped and counted with its reason (live/transport.h); a
+// network down for a while is a link gone.
 #pragma once
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,6 +20,10 @@ namespace runline::live {
 
 class UdpLink final : public Transport {
  public:
+  // A network that stays down this long (no interface, no route), with not
+  // a datagram sent meanwhile, is a dead link: the link is gone.
+  static constexpr std::chrono::seconds kDeadAfter{2};
+
   // To the target's host and port, resolved now: LiveError when it does
   // not resolve.
   explicit UdpLink(const LiveTarget& target);
@@ -33,8 +39,11 @@ class UdpLink final : public Transport {
   const sockaddr_storage& Peer() const { return peer_; }
 
  private:
+  void NoteDown(int error);
+
   int fd_ = -1;
   bool connected_ = false;
+  std::optional<std::chrono::steady_clock::time_point> downSince_;
   sockaddr_storage peer_{};
   socklen_t peerSize_ = 0;
   std::vector<sockaddr_in> groups_;  // multicast only

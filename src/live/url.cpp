@@ -8,7 +8,9 @@ namespace runline::live {
 
 std::string LiveTarget::Describe() const {
   std::string out = std::string(protocol ? protocol->scheme : "") + "://";
-  if (!device.empty()) return out + device;
+  // A device's path is a person's text: quoted, so that its control
+  // characters never reach the terminal.
+  if (!device.empty()) return Quoted(out + device);
   if (host.find(':') != std::string::npos) {
     out += "[" + host + "]";
   } else {

@@ -40,7 +40,8 @@ struct LiveTarget {
   // What the query set (ReadQuery, live/protocols.h); none: the defaults.
   std::shared_ptr<const ProtocolOptions> options;
 
-  // "ddp://10.0.0.5:4048", as messages name it.
+  // "ddp://10.0.0.5:4048", or "'serial:///dev/ttyACM0'" quoted, as messages
+  // name it.
   std::string Describe() const;
 };
 

@@ -29,11 +29,16 @@ std::string& ShowText() {
   return text;
 }
 
-// The show editor's items, as the page last handed them over or as a show
-// file read them.
-std::vector<runline::EditedItem>& Edited() {
-  static std::vector<runline::EditedItem> items;
-  return items;
+std::string& Text() {
+  static std::string text;
+  return text;
+}
+
+// The show editor's items and the lines after them, as the page last
+// handed them over or as a show file read them.
+runline::EditedShow& Edited() {
+  static runline::EditedShow show;
+  return show;
 }
 
 int& RefusedItem() {
@@ -72,20 +77,18 @@ EMSCRIPTEN_KEEPALIVE const char* rl_caption() {
   return caption.c_str();
 }
 
-// Where the page writes a person's words (UTF-8, ending in a NUL) for rl_use_text.
-EMSCRIPTEN_KEEPALIVE char* rl_text_buffer() {
-  static char buffer[4096];
-  return buffer;
+// Where the page writes a person's words or a file's name (UTF-8, `bytes`
+// long) for rl_use_text and rl_edit_read: the whole text, however long and
+// whatever it holds, so that the core refuses it for what it is.
+EMSCRIPTEN_KEEPALIVE char* rl_text_buffer(int bytes) {
+  Text().resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
+  return Text().data();
 }
-EMSCRIPTEN_KEEPALIVE int rl_text_buffer_size() { return 4096; }
 
 // The words in the text buffer go on the sign; start != 0: the show starts
 // anew with them. "" when taken, else why not (UTF-8, ending in a NUL).
 EMSCRIPTEN_KEEPALIVE const char* rl_use_text(int start, double nowMs) {
-  static std::string refusal;
-  rl_text_buffer()[rl_text_buffer_size() - 1] = '\0';
-  refusal = Page().UseText(rl_text_buffer(), nowMs, start != 0);
-  return refusal.c_str();
+  return Kept(Page().UseText(Text(), nowMs, start != 0));
 }
 
 // Where the page writes a show file's text (UTF-8, `bytes` long) for
@@ -105,30 +108,42 @@ EMSCRIPTEN_KEEPALIVE const char* rl_use_show(int start, double nowMs) {
   return refusal.c_str();
 }
 
-// The editor's items, handed over one by one after rl_edit_clear: the
-// effect, the count and the words, which the page writes into the show
-// buffer first, `first` bytes and then `second` bytes (-1: no such words).
-EMSCRIPTEN_KEEPALIVE void rl_edit_clear() { Edited().clear(); }
-EMSCRIPTEN_KEEPALIVE void rl_edit_add(int effect, int count, int first, int second) {
-  runline::EditedItem& item = Edited().emplace_back();
+// The editor's items, handed over one by one after rl_edit_clear (which
+// takes the lines after the last item, `tail` bytes in the show buffer):
+// the effect, then the count field's text, the words and the lines above
+// the item, which the page writes into the show buffer first, `count`,
+// `first`, `second` and `notes` bytes in turn (-1: no such words).
+EMSCRIPTEN_KEEPALIVE void rl_edit_clear(int tail) {
+  Edited() = {};
+  Edited().tail = ShowText().substr(0, static_cast<std::size_t>(tail > 0 ? tail : 0));
+}
+EMSCRIPTEN_KEEPALIVE void rl_edit_add(int effect, int count, int first, int second, int notes) {
+  runline::EditedItem& item = Edited().items.emplace_back();
   item.effect = effect;
-  item.count = count;
   std::size_t at = 0;
+  const auto take = [&at](int bytes) {
+    const std::string part = ShowText().substr(at, static_cast<std::size_t>(bytes > 0 ? bytes : 0));
+    at += part.size();
+    return part;
+  };
+  item.count = take(count);
   for (int bytes : {first, second}) {
     if (bytes < 0) break;
-    item.messages.push_back(ShowText().substr(at, static_cast<std::size_t>(bytes)));
-    at += static_cast<std::size_t>(bytes);
+    item.messages.push_back(take(bytes));
   }
+  item.notes = take(notes);
 }
 
 // The editor's items as a show file's text, UTF-8 ending in a NUL.
-EMSCRIPTEN_KEEPALIVE const char* rl_edit_text() { return Kept(runline::ShowTextOf(Edited())); }
+EMSCRIPTEN_KEEPALIVE const char* rl_edit_text() {
+  return Kept(runline::ShowTextOf(Edited().items, Edited().tail));
+}
 
 // The editor's show plays from item `from` at once: "" when taken, else why
 // not (UTF-8, ending in a NUL), and rl_edit_refused_item() says which item
 // (-1: the show as a whole).
 EMSCRIPTEN_KEEPALIVE const char* rl_edit_use(int from, double nowMs) {
-  const std::optional<runline::EditRefusal> refusal = Page().UseEdited(Edited(), from, nowMs);
+  const std::optional<runline::EditRefusal> refusal = Page().UseEdited(Edited().items, from, nowMs);
   RefusedItem() = refusal ? refusal->item : -1;
   return Kept(refusal ? refusal->why : std::string());
 }
@@ -136,35 +151,39 @@ EMSCRIPTEN_KEEPALIVE int rl_edit_refused_item() { return RefusedItem(); }
 
 // The show file in the show buffer, named `name` (UTF-8 in the text buffer)
 // in the refusals, read into the editor's items: "" when read, else the
-// one-line refusal, "NAME:LINE: why", and the items stay as they were.
+// one-line refusal, "NAME:LINE: why", and rl_edit_refused_item() says which
+// item (-1: the file as a whole). A refused file's items are read as far as
+// each line goes, so that the editor lists them to mend.
 EMSCRIPTEN_KEEPALIVE const char* rl_edit_read() {
-  rl_text_buffer()[rl_text_buffer_size() - 1] = '\0';
-  try {
-    Edited() = runline::EditedItemsOf(ShowText(), rl_text_buffer());
-  } catch (const runline::ShowFileError& e) {
-    return Kept(e.what());
-  }
-  return Kept({});
+  Edited() = runline::EditedShowOf(ShowText(), Text());
+  RefusedItem() = Edited().refusal ? Edited().refusal->item : -1;
+  return Kept(Edited().refusalLine);
 }
 
-// The show file that plays read into the editor's items.
-EMSCRIPTEN_KEEPALIVE void rl_edit_of_show() {
-  Edited().clear();
-  if (const runline::ShowFile* file = Page().player().UsedShowFile()) {
-    for (const runline::ShowItem& item : file->items)
-      Edited().push_back({item.effect, item.count, item.messages});
-  }
+// What the editor's items hold, to fill its fields: UTF-8 ending in a NUL.
+EMSCRIPTEN_KEEPALIVE int rl_edit_count() { return static_cast<int>(Edited().items.size()); }
+EMSCRIPTEN_KEEPALIVE int rl_edit_effect(int i) {
+  return Edited().items.at(static_cast<std::size_t>(i)).effect;
 }
-
-// What the editor's items hold, to fill its fields.
-EMSCRIPTEN_KEEPALIVE int rl_edit_count() { return static_cast<int>(Edited().size()); }
-EMSCRIPTEN_KEEPALIVE int rl_edit_effect(int i) { return Edited().at(static_cast<std::size_t>(i)).effect; }
-EMSCRIPTEN_KEEPALIVE int rl_edit_times(int i) { return Edited().at(static_cast<std::size_t>(i)).count; }
-// Item i's words k (0 or 1), UTF-8 ending in a NUL; null when it has none.
+EMSCRIPTEN_KEEPALIVE const char* rl_edit_times(int i) {
+  return Kept(Edited().items.at(static_cast<std::size_t>(i)).count);
+}
+EMSCRIPTEN_KEEPALIVE const char* rl_edit_notes(int i) {
+  return Kept(Edited().items.at(static_cast<std::size_t>(i)).notes);
+}
+EMSCRIPTEN_KEEPALIVE const char* rl_edit_tail() { return Kept(Edited().tail); }
+// Item i's words k (0 or 1); null when it has none.
 EMSCRIPTEN_KEEPALIVE const char* rl_edit_words(int i, int k) {
-  const std::vector<std::string>& messages = Edited().at(static_cast<std::size_t>(i)).messages;
+  const std::vector<std::string>& messages = Edited().items.at(static_cast<std::size_t>(i)).messages;
   return static_cast<std::size_t>(k) < messages.size() ? Kept(messages[static_cast<std::size_t>(k)])
                                                        : nullptr;
+}
+
+// Whether label N's effect plays nothing in the show that plays (a show
+// file without it): the page dims the label.
+EMSCRIPTEN_KEEPALIVE int rl_effect_absent(int effect) {
+  const runline::ShowFile* file = Page().player().UsedShowFile();
+  return file && file->FirstItemOf(effect) < 0 ? 1 : 0;
 }
 
 // Label N's tooltip for the words on the sign, "Эффект 7 · 5,4 с" (or, with a

@@ -20,6 +20,7 @@
 #include "app/captions.h"
 #include "app/moments.h"
 #include "app/show_file.h"
+#include "live/serial_frame.h"
 #include "show/host.h"
 #include "web/page_text.h"
 
@@ -108,6 +109,7 @@ std::vector<PagePart> Parts() {
       {"{{editor_open}}", std::string(kEditorOpen)},
       {"{{editor_save}}", std::string(kEditorSave)},
       {"{{editor_save_name}}", std::string(kEditorSaveName)},
+      {"{{editor_words_note}}", std::string(kEditorWordsNote)},
       {"{{downloads_title}}", std::string(kDownloadsTitle)},
       {"{{download_gif}}", std::string(kDownloadGif)},
       {"{{download_gif_name}}", std::string(kSaveGifName)},
@@ -131,6 +133,7 @@ std::vector<PagePart> Parts() {
       {"{{board_link_end}}", std::string(kBoardLinkEnd)},
       {"{{show_file_max_bytes}}", std::to_string(kShowFileMaxBytes), kVerbatim},
       {"{{show_file_max_count}}", std::to_string(kShowFileMaxCount), kVerbatim},
+      {"{{serial_baud}}", std::to_string(live::kSerialBaud), kVerbatim},
   };
 }
 

@@ -19,11 +19,15 @@
 namespace runline {
 
 // An item of the page's show editor as its fields hold it: the effect, how
-// many times, and the words (none, one, or two for effect 16), UTF-8.
+// many times (the count field's text, which the core reads as a show file's
+// count), and the words (none, one, or two for effect 16), UTF-8.
 struct EditedItem {
   int effect = 1;
-  int count = 1;
+  std::string count = "1";
   std::vector<std::string> messages;
+  // The comment and empty lines that stand above the item in its file, as
+  // written, each ending in "\n": the show is written back with them.
+  std::string notes;
   friend bool operator==(const EditedItem&, const EditedItem&) = default;
 };
 
@@ -35,12 +39,23 @@ struct EditRefusal {
   std::string why;
 };
 
-// The editor's items as the text of a show file, one item a line, written
-// by the core (ShowFileText): what the page saves and puts in its address.
-std::string ShowTextOf(const std::vector<EditedItem>& items);
-// A show file's text as the editor's items; ShowFileError ("NAME:LINE: why")
-// when the core refuses it.
-std::vector<EditedItem> EditedItemsOf(std::string_view utf8, std::string_view fileName);
+// A show file's text as the editor lists it: its items, the lines after the
+// last one, and why the core refused the file, if it did. A refused file's
+// items are read line by line as far as each line goes, so that the editor
+// lists them all with the refused one ready to mend.
+struct EditedShow {
+  std::vector<EditedItem> items;
+  std::string tail;
+  std::optional<EditRefusal> refusal;
+  std::string refusalLine;  // "NAME:LINE: why", as the core says it
+};
+
+// The editor's items (and the lines after them) as the text of a show file,
+// each item's line written by the core (ShowFileText): what the page saves
+// and puts in its address.
+std::string ShowTextOf(const std::vector<EditedItem>& items, std::string_view tail = {});
+// A show file's text as the editor's items.
+EditedShow EditedShowOf(std::string_view utf8, std::string_view fileName);
 
 class WebHost {
  public:

@@ -86,10 +86,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   showNote_->setTextFormat(Qt::PlainText);
   showNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   showNote_->hide();
-  watcher_ = new QFileSystemWatcher(this);
-  // Editors write a file in steps: read it once they are done.
-  connect(watcher_, &QFileSystemWatcher::fileChanged, this,
-          [this] { QTimer::singleShot(150, this, [this] { ReloadShowFile(); }); });
+  MakeWatcher();
   signMenu_ = new QMenu(this);
   connect(signMenu_->addAction(Text(kSaveGifAction)), &QAction::triggered, this, [this] { AskToSaveGif(); });
   connect(signMenu_->addAction(Text(kSaveBoardAction)), &QAction::triggered, this,
@@ -102,6 +99,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
   Timer1 = new TTimer(this, [this] { Timer1Timer(); });
   Button2->setFocus();
+}
+
+void TForm1::MakeWatcher() {
+  // The show file's path is watched, and its folder: a file deleted and
+  // made again, or renamed over (as editors and git checkout do), is a
+  // new file under the same name. Editors write in steps: the file is read
+  // once they are done.
+  watcher_ = new QFileSystemWatcher(this);
+  reloadTimer_ = new QTimer(this);
+  reloadTimer_->setSingleShot(true);
+  reloadTimer_->setInterval(150);
+  connect(reloadTimer_, &QTimer::timeout, this, [this] { ReloadShowFile(); });
+  connect(watcher_, &QFileSystemWatcher::fileChanged, reloadTimer_, qOverload<>(&QTimer::start));
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, reloadTimer_, qOverload<>(&QTimer::start));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -164,12 +175,23 @@ void TForm1::UseWords(const ShowPhrases& phrases) {
 }
 
 void TForm1::LeftShowFile() {
-  if (!showPath_.isEmpty()) watcher_->removePath(showPath_);
-  showPath_.clear();
+  WatchShowFile({});
   SetNote({}, false);
   // Before the first paint the tips wait for it, and then follow the words.
   if (tipsPosted_) SetTips();
+  ApplyLooks();
   Refresh();
+}
+
+void TForm1::WatchShowFile(const QString& path) {
+  if (path == showPath_) return;
+  if (const QStringList watched = watcher_->files() + watcher_->directories(); !watched.isEmpty())
+    watcher_->removePaths(watched);
+  reloadTimer_->stop();
+  showPath_ = path;
+  if (path.isEmpty()) return;
+  watcher_->addPath(QFileInfo(path).absolutePath());
+  watcher_->addPath(path);
 }
 
 void TForm1::AskForWords() {
@@ -197,11 +219,10 @@ bool TForm1::OpenShowFile(const QString& path) {
 
 void TForm1::UseShowFile(std::shared_ptr<const ShowFile> file, const QString& path) {
   player_.UseShowFile(std::move(file), SteadyClock::now());
-  if (!showPath_.isEmpty()) watcher_->removePath(showPath_);
-  showPath_ = player_.UsedShowFile() ? path : QString();
-  if (!showPath_.isEmpty()) watcher_->addPath(showPath_);
+  WatchShowFile(player_.UsedShowFile() ? path : QString());
   SetNote(showPath_.isEmpty() ? QString() : Text(kShowFileNote) + QFileInfo(showPath_).fileName(), false);
   if (tipsPosted_) SetTips();
+  ApplyLooks();
   Refresh();
 }
 
@@ -315,7 +336,9 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 
 void TForm1::ReloadShowFile() {
   if (showPath_.isEmpty()) return;
-  // An editor that saves by renaming leaves a new file under the name.
+  // A file deleted or renamed over is no longer watched: the new one under
+  // the name is. The read never blocks (cli/command_line.h): a FIFO put
+  // there is refused at once.
   if (!watcher_->files().contains(showPath_) && QFileInfo::exists(showPath_)) watcher_->addPath(showPath_);
   try {
     std::shared_ptr<const ShowFile> file = ReadShowFile(showPath_.toStdString());
@@ -484,8 +507,15 @@ void TForm1::ApplyLook(int k) {
   TStaticText* label = StaticText.at(i);
   QPalette pal = label->palette();
   pal.setColor(QPalette::Window, ColorOf(look.background));
-  pal.setColor(QPalette::WindowText, ColorOf(look.text));
+  // A label whose effect the show file does not hold does nothing: dimmed.
+  const ShowFile* file = player_.UsedShowFile();
+  const bool absent = file && file->FirstItemOf(k) < 0 && look.text == SysColor::clWindowText;
+  pal.setColor(QPalette::WindowText, absent ? QColor::fromRgb(kAbsentLabelTextRgb) : ColorOf(look.text));
   label->setPalette(pal);
+}
+
+void TForm1::ApplyLooks() {
+  for (int k = 1; k <= kLabelCount; ++k) ApplyLook(k);
 }
 
 void TForm1::ShowError() {

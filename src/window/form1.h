@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <chrono>
@@ -108,6 +109,13 @@ class TForm1 : public QWidget {
   // the picture and the next wake-up as the player now has them.
   void Refresh();
   void ApplyLook(int k);
+  // Every label's look again: the show file in use, which dims the labels
+  // of the effects it does not hold, changed.
+  void ApplyLooks();
+  void MakeWatcher();
+  // Watches `path` (none when empty) and its folder in place of the path
+  // watched before.
+  void WatchShowFile(const QString& path);
   void ShowError();
   // The labels' tooltips and descriptions: each effect's length, which
   // takes playing the show once, so it waits until the window is on screen.
@@ -132,6 +140,7 @@ class TForm1 : public QWidget {
   QLabel* showNote_;
   QMenu* signMenu_;
   QFileSystemWatcher* watcher_;
+  QTimer* reloadTimer_;
   QString showPath_;
   QString titleNote_;
   bool centred_ = false;

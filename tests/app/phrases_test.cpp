@@ -103,6 +103,8 @@ TEST(PhrasesFile, LinesReplaceTheirPhrasesInShowOrderAndErrorsNameFileAndLine) {
   EXPECT_EQ(Bytes(p[PhraseSlot::kUnfoldingSecond]), Centred("Second", 16));
   EXPECT_EQ(p[PhraseSlot::kUnfolding], builtIn[PhraseSlot::kUnfolding]);
   EXPECT_EQ(p[PhraseSlot::kHanging], builtIn[PhraseSlot::kHanging]) << "a missing last line keeps it too";
+  EXPECT_EQ(PhrasesOfFile("Hello\r\rUp\r\r\r\r\r\rSecond\r", "words.txt"), p)
+      << "old Macs' line ends, CR alone, are line ends too";
 
   struct Bad {
     std::string text;

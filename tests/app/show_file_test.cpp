@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/phrases.h"
 #include "app/player.h"
+#include "app/show_file_promise.h"
 #include "app/virtual_clock.h"
 #include "support/player_time.h"
 
@@ -63,13 +65,71 @@ TEST(ShowFileText, ReadsEffectsCountsAndWords) {
   unfolding.texts[static_cast<std::size_t>(PhraseSlot::kUnfoldingSecond)] =
       PhrasesOfMessage("ГОДОМ!").texts[static_cast<std::size_t>(PhraseSlot::kUnfoldingSecond)];
   EXPECT_EQ(*file.items[3].phrases, unfolding);
-  // The text it writes reads back as the same show.
+  // The text it writes quotes only the words that need it (two messages,
+  // spaces at an end) and reads back as the same show.
+  EXPECT_EQ(
+      "9 ОТКРЫТО\n14 SALE -50%\n12\n16 \"С НОВЫМ\" \"ГОДОМ!\"\n3*2 Добро пожаловать\n"
+      "1 \" say \\\"hi\\\" \\\\ \"\n19 А \"Б\" В\n",
+      ShowFileText(file));
   const ShowFile again = ParseShowFile(ShowFileText(file), "g.txt");
   ASSERT_EQ(again.items.size(), file.items.size());
   for (std::size_t i = 0; i < file.items.size(); ++i) {
     EXPECT_EQ(again.items[i].effect, file.items[i].effect);
     EXPECT_EQ(again.items[i].count, file.items[i].count);
     EXPECT_EQ(again.items[i].messages, file.items[i].messages);
+  }
+}
+
+// Every line end that editors write reads the same show: "\n", "\r\n" and
+// old Macs' "\r" alone; a count is read only at once after the effect.
+TEST(ShowFileText, ReadsEveryLineEndAndWordsThatBeginWithAStarInQuotes) {
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    const ShowFile file = ParseShowFile("# shop" + end + "9 A" + end + end + "3*2 B" + end + "12", "f.txt");
+    ASSERT_EQ(file.items.size(), 3u);
+    EXPECT_EQ(file.items[0].messages, std::vector<std::string>{"A"});
+    EXPECT_EQ(file.items[1].line, 4);
+    EXPECT_EQ(file.items[1].count, 2);
+    EXPECT_EQ(file.items[2].effect, 12);
+  }
+  EXPECT_EQ(ParseShowFile("9 \"* 2 A\"", "f.txt").items[0].messages, std::vector<std::string>{"* 2 A"});
+  EXPECT_EQ(ParseShowFile("9 A * 2", "f.txt").items[0].messages, std::vector<std::string>{"A * 2"});
+}
+
+// The reader's promise (show_file_promise.h) over seeded mutations of a few
+// shows: the ground runline_show_file_fuzzer covers, in every test run.
+TEST(ShowFileText, AnyTextIsReadWithinTheLimitsOrRefusedInOneLineAndReadsBackTheSame) {
+  const std::string seeds[] = {
+      "# Our shop\n9 ОТКРЫТО\n14 \"SALE -50%\"\n12\n16 \"С НОВЫМ\" \"ГОДОМ!\"\n3*2 Добро пожаловать\n",
+      "\xEF\xBB\xBF"
+      "1\r\n19*99 \" a \\\"b\\\\ \"\r\n",
+      "7*3\r16 \"A\"\r\r2\r",
+  };
+  const std::string pieces[] = {"\n",   "\r", "\r\n", "#", "*",  "*99",  " \"",
+                                "\\\"", "\\", "1",    "9", "16", "19",   "20",
+                                "0",    " ",  "\t",   "Ё", "€",  "\xff", std::string(1, '\0')};
+  std::mt19937_64 rng(41);
+  auto below = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  int failures = 0;
+  for (int round = 0; round < 600 && failures < 5; ++round) {
+    std::string text = seeds[below(std::size(seeds))];
+    for (std::size_t edits = 1 + below(4); edits > 0; --edits) {
+      const std::size_t at = below(text.size() + 1);
+      switch (below(3)) {
+        case 0:
+          text.insert(at, pieces[below(std::size(pieces))]);
+          break;
+        case 1:
+          text.erase(at, 1 + below(3));
+          break;
+        default:
+          text.insert(at, text.substr(below(text.size()), 1 + below(20)));  // a piece repeated
+      }
+    }
+    const std::string why = ShowFileBroken(text);
+    if (!why.empty()) {
+      ++failures;
+      ADD_FAILURE() << "round " << round << ": " << why << "\n" << ::testing::PrintToString(text);
+    }
   }
 }
 
@@ -120,6 +180,12 @@ TEST(ShowFileText, RefusalsNameTheFileTheLineAndTheItem) {
       {"9 \"a\" junk\n", "f.txt:1: after a quoted message, only another quoted message may follow: 'junk'", 1,
        0},
       {"9 \"\"\n", "f.txt:1: the message is empty", 1, 0},
+      {"9 * 2 A\n",
+       "f.txt:1: '* 2 A': a count follows the effect at once, as in 9*2; words that begin with "
+       "'*' are quoted",
+       1, 0},
+      {"3*2 *3\n", "f.txt:1: '*3': a count follows the effect at once, as in 3*2", 1, 0},
+      {"9 A\r12 B\r", "f.txt:2: effect 12 shows no words", 2, 1},
       {"\n# only a comment\n\n", "f.txt: no items", 0, -1},
       {"", "f.txt: no items", 0, -1},
       {Repeated("2\n", 257), "f.txt:257: more than 256 items", 257, 256},

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 
 namespace runline {
@@ -106,6 +109,56 @@ TEST(OptionTable, BothProgramsRefuseAlike) {
       EXPECT_EQ(refusal.substr(0, says.size()), says) << ::testing::PrintToString(args);
     }
   }
+}
+
+// Every option of the table, given twice, is refused with the same words
+// in both programs, whatever the option is: the first one is never quietly
+// replaced by the last.
+TEST(OptionTable, EveryOptionGivenTwiceIsRefusedAlike) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "runline-options-twice";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "show.txt") << "9 A\n";
+  std::ofstream(dir / "words.txt") << "A\n";
+  // A value each option takes, where its kind gives none.
+  const std::map<std::string_view, std::string> texts = {
+      {"--press-at", "0"},
+      {"--effect", "7"},
+      {"--text", "A"},
+      {"--phrases", (dir / "words.txt").string()},
+      {"--show", (dir / "show.txt").string()},
+      {"--output", "x"},
+      {"--format", "c"},
+      {"--send", "ddp://127.0.0.1"},
+      {"--live", "ddp://127.0.0.1"},
+      {"--color", "FF0000"},
+      {"--matrix", "32x8"},
+      {"--offset", "0,0"},
+      {"--panel", "32x8"},
+      {"--order", "RGB"},
+      {"--gamma", "2.2"},
+  };
+  for (const OptionEntry& e : OptionTable()) {
+    std::vector<std::string> value;
+    if (e.kind == Kind::kNumber) value = {std::to_string(e.min)};
+    if (e.kind == Kind::kWord) value = {std::string(e.words.substr(0, e.words.find('|')))};
+    if (e.kind == Kind::kText) {
+      ASSERT_TRUE(texts.count(e.name)) << e.name << ": give it a value here";
+      value = {texts.at(e.name)};
+    }
+    for (const Program program : {Program::kWindow, Program::kExporter}) {
+      if ((static_cast<int>(e.takes) & static_cast<int>(program)) == 0) continue;
+      for (const std::string_view second : {e.name, e.alias}) {
+        if (second.empty()) continue;
+        std::vector<std::string> args{std::string(e.name)};
+        args.insert(args.end(), value.begin(), value.end());
+        args.emplace_back(second);
+        args.insert(args.end(), value.begin(), value.end());
+        EXPECT_EQ(RefusalOf(program, args), std::string(second) + " is given twice")
+            << ::testing::PrintToString(args) << " in program " << static_cast<int>(program);
+      }
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(OptionTable, EachProgramTakesOnlyItsOwn) {

@@ -127,11 +127,14 @@ class ArgGenerator {
     return s;
   }
 
-  // Output names, relative to the sandbox's working folder.
+  // Output names, relative to the sandbox's working folder. A name's ending
+  // chooses the format when --format is not given: the program gets .gif
+  // from ProgramArgs only, as it gets --format gif.
   std::string Path() {
     if (!OneIn(3)) {
-      return Of<std::string>({"out.trace", "sub/out.png", "./out.gif", "../beside.h", "keep.txt", ".hidden",
-                              "a b", "--format", "sub/../out.trace", std::string(200, 'n'), "-"});
+      return Of<std::string>({"out.trace", "sub/out.png", program_ ? "./out.txt" : "./out.gif", "../beside.h",
+                              "keep.txt", ".hidden", "a b", "--format", "sub/../out.trace",
+                              std::string(200, 'n'), "-"});
     }
     return Of<std::string>({"missing/out.trace", "sub", "sub/", ".", "..", "/", "", "-o",
                             std::string(250, 'n'), std::string(300, 'n'), "keep.txt/x", Junk()});
@@ -167,7 +170,7 @@ class ArgGenerator {
       options.push_back({"--from", std::to_string(from)});
       options.push_back({"--to", std::to_string(to)});
     }
-    if (!OneIn(6)) options.push_back({OneIn(2) ? "-o" : "--output", Path()});
+    if (!OneIn(6)) options.push_back({OneIn(2) ? "-o" : "--output", format == "gif" ? "./out.gif" : Path()});
     if (OneIn(5)) Option(options.emplace_back());  // and one more, maybe a bad one
     std::shuffle(options.begin(), options.end(), rng_);
     std::vector<std::string> args;

@@ -16,6 +16,17 @@
 #include "matrix/matrix.h"
 #include "support/command.h"
 
+// Under AddressSanitizer a limit on address space stops the program at
+// start (its shadow memory): the sanitizer's own limit on one allocation
+// stands in for it.
+#if defined(__SANITIZE_ADDRESS__)
+#define RUNLINE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUNLINE_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,7 +82,10 @@ TEST_F(ExportCli, BadInputGetsOneLineAndStatus2AndNoFile) {
                                   "--effect 0 -o " + out,
                                   "--effect 9-8 -o " + out,
                                   "--effect 5 --press-at 0 -o " + out,
-                                  "--format png --effect 2-3 -o " + out}) {
+                                  "--format png --effect 2-3 -o " + out,
+                                  "--format png --at 5 -o " + (dir_ / "t.gif").string(),
+                                  "--format gif -o " + (dir_ / "t.PNG").string(),
+                                  "-o " + (dir_ / "t.png").string()}) {
     const Result r = Export(args, dir_);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
@@ -151,6 +165,80 @@ TEST_F(ExportCli, WordsTheSignCannotShowAreRefused) {
   }
 }
 
+// The exporter with at most `mb` megabytes to take: a program that
+// allocates more fails (bad_alloc, or the sanitizer's report) instead of
+// answering.
+Result ExportWithin(int mb, const std::string& args, const fs::path& dir) {
+#ifdef RUNLINE_TEST_ASAN
+  const std::string limit =
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:max_allocation_size_mb=" + std::to_string(mb) + "\" ";
+#else
+  const std::string limit = "ulimit -v " + std::to_string(mb * 1024) + " && ";
+#endif
+  return runline::testing::RunCommand(limit + RUNLINE_EXPORT_BIN + " " + args, dir / "stderr.txt");
+}
+
+// Every size is checked before memory is taken for it: a matrix the
+// protocols cannot carry is refused in one line, not allocated (65535 x
+// 65535 pixels would be 13 GB).
+TEST_F(ExportCli, ASizeIsRefusedBeforeItsMemoryIsTaken) {
+  for (const char* url : {"ddp://127.0.0.1:9", "e131://127.0.0.1:9", "artnet://127.0.0.1:9"}) {
+    for (const char* matrix : {"65535x65535", "20000x20000", "65535x1000"}) {
+      const std::string args =
+          std::string("--live ") + url + " --matrix " + matrix + " --scale 16 --effect 19";
+      const Result r = ExportWithin(256, args, dir_);
+      EXPECT_EQ(r.status, 2) << args << ": " << r.err;
+      EXPECT_NE(r.err.find("63999 universes"), std::string::npos) << args << ": " << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    }
+  }
+  // The limit leaves room for what the exporter does need.
+  EXPECT_EQ(ExportWithin(256, "--format gif --effect 7 -o " + (dir_ / "wave.gif").string(), dir_).status, 0);
+}
+
+// Without --format, -o's ending chooses the format: a show file to shop.gif
+// is a GIF, to runline_show.h the packed header that --format packed writes.
+TEST_F(ExportCli, TheOutputsNameChoosesTheFormat) {
+  const std::string show = " --show " + std::string(RUNLINE_SOURCE_DIR) + "/examples/shop.txt";
+  struct Case {
+    std::string name, format, more;
+  };
+  for (const Case& c :
+       {Case{"shop.gif", "gif", ""}, Case{"runline_show.h", "packed", ""}, Case{"shop.bin", "packed", ""},
+        Case{"SHOW.H", "packed", ""}, Case{"shop.txt", "trace", ""}, Case{"shop.png", "png", " --at 3000"}}) {
+    const Result named = Export(show + c.more + " -o " + (dir_ / c.name).string(), dir_);
+    ASSERT_EQ(named.status, 0) << c.name << ": " << named.err;
+    const fs::path given = dir_ / ("given-" + c.name);
+    const Result r = Export(show + c.more + " --format " + c.format + " -o " + given.string(), dir_);
+    ASSERT_EQ(r.status, 0) << c.format << ": " << r.err;
+    EXPECT_EQ(runline::testing::Contents(dir_ / c.name), runline::testing::Contents(given)) << c.name;
+  }
+  EXPECT_EQ(runline::testing::Contents(dir_ / "shop.gif").substr(0, 6), "GIF89a");
+  // The ending chooses the header in either case, as it chose the format.
+  EXPECT_EQ(runline::testing::Contents(dir_ / "SHOW.H"), runline::testing::Contents(dir_ / "runline_show.h"));
+}
+
+// A show file from an old Mac (CR alone between lines) plays as it does with
+// "\n"; a count set apart from its effect is refused, in one line.
+TEST_F(ExportCli, AShowFileReadsEveryLineEndAndRefusesACountSetApart) {
+  std::string text = runline::testing::Contents(fs::path(RUNLINE_SOURCE_DIR) / "examples" / "shop.txt");
+  ASSERT_NE(text.find('\n'), std::string::npos);
+  std::ofstream(dir_ / "unix.txt", std::ios::binary) << text;
+  std::replace(text.begin(), text.end(), '\n', '\r');
+  std::ofstream(dir_ / "mac.txt", std::ios::binary) << text;
+  std::ofstream(dir_ / "apart.txt", std::ios::binary) << "12\n9 * 2 A\n";
+  const Result unix = Export("--show " + (dir_ / "unix.txt").string(), dir_);
+  const Result mac = Export("--show " + (dir_ / "mac.txt").string(), dir_);
+  ASSERT_EQ(mac.status, 0) << mac.err;
+  EXPECT_EQ(mac.out, unix.out);
+  const Result apart = Export("--show " + (dir_ / "apart.txt").string(), dir_);
+  EXPECT_EQ(apart.status, 2);
+  EXPECT_EQ(apart.err,
+            "runline-export: " + (dir_ / "apart.txt").string() +
+                ":2: '* 2 A': a count follows the effect at once, as in 9*2; words that begin with "
+                "'*' are quoted\n");
+}
+
 // The hanging phrase that ends the show, drawn from the placement rule.
 std::string HangingFrameHex(std::string_view utf8) {
   runline::Sign sign;
@@ -180,7 +268,7 @@ TEST_F(ExportCli, AMessageReachesEveryFormatAndEndsTheShowCentred) {
                 std::count(trace.out.begin(), trace.out.end(), '\n'),
             20 * 6);
   for (const char* format : {"png --at 3000", "gif --effect 19", "c", "packed"}) {
-    const fs::path file = dir_ / "out.bin";
+    const fs::path file = dir_ / "out";  // a name of no format's ending: --format's
     const Result r = Export("--text '" + message + "' --format " + format + " -o " + file.string(), dir_);
     EXPECT_EQ(r.status, 0) << format << ": " << r.err;
     EXPECT_GT(fs::file_size(file), 0u) << format;

@@ -112,5 +112,64 @@ TEST(ExportArgs, TheFormatsAnOptionNamesAreFormatsAndTakeIt) {
   EXPECT_EQ(refusal({"--loop"}), "--loop applies to --live only");
 }
 
+// Without --format, -o's ending chooses the format; with it, an ending of
+// another format is refused, and a name that no format's ending is keeps
+// the format given (or trace).
+TEST(ExportArgs, TheEndingOfTheOutputsNameChoosesTheFormatOrMustAgreeWithIt) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<Format> format;  // none: refused
+  };
+  const Case cases[] = {
+      {{"-o", "shop.gif"}, Format::kGif},
+      {{"-o", "dir.d/SHOP.GIF"}, Format::kGif},
+      {{"-o", "pause.png", "--at", "2500"}, Format::kPng},
+      {{"-o", "runline_show.h"}, Format::kPacked},
+      {{"-o", "show.bin"}, Format::kPacked},
+      {{"-o", "show.txt"}, Format::kTrace},
+      {{"-o", "show.trace"}, Format::kTrace},
+      {{"-o", "show.csv"}, Format::kTrace},
+      {{"-o", ".gif"}, Format::kTrace},
+      {{"-o", "gif"}, Format::kTrace},
+      {{"-o", "-"}, Format::kTrace},
+      {{"--format", "c", "-o", "runline_show.h"}, Format::kC},
+      {{"--format", "packed", "-o", "runline_show.h"}, Format::kPacked},
+      {{"--format", "gif", "-o", "show.GIF"}, Format::kGif},
+      {{"--format", "gif", "-o", "show.data"}, Format::kGif},
+      {{"--format", "gif", "-o", "show"}, Format::kGif},
+      {{"--format", "png", "--at", "5", "-o", "shop.gif"}, std::nullopt},
+      {{"--format", "gif", "-o", "shop.png"}, std::nullopt},
+      {{"--format", "trace", "-o", "shop.h"}, std::nullopt},
+      {{"--format", "c", "-o", "shop.bin"}, std::nullopt},
+      {{"--format", "packed", "-o", "shop.txt"}, std::nullopt},
+      {{"-o", "pause.png"}, std::nullopt},  // png needs --at, as with --format png
+  };
+  for (const Case& c : cases) {
+    std::optional<Format> got;
+    try {
+      got = ParseExportArgs(c.args).format;
+    } catch (const UsageError&) {
+    }
+    EXPECT_EQ(got, c.format) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(ExportArgs, TheRefusalOfAnEndingSaysWhichFormatItIsAndWhatToDo) {
+  auto refusal = [](const std::vector<std::string>& args) -> std::string {
+    try {
+      ParseExportArgs(args);
+    } catch (const UsageError& e) {
+      return e.what();
+    }
+    return "(accepted)";
+  };
+  EXPECT_EQ(refusal({"--format", "png", "--at", "5", "-o", "shop.gif"}),
+            "--format png: -o 'shop.gif' names a gif file; give it the ending .png or leave out --format");
+  EXPECT_EQ(refusal({"--format", "c", "-o", "show.bin"}),
+            "--format c: -o 'show.bin' names a packed file; give it the ending .h or leave out --format");
+  EXPECT_EQ(refusal({"-o", "pause.png"}), "png (from -o's name) needs --at MS, the moment to show");
+  EXPECT_EQ(refusal({"--scale", "2", "-o", "show.txt"}), "--scale applies to --format png and gif only");
+}
+
 }  // namespace
 }  // namespace runline

@@ -1,6 +1,7 @@
 // runline-export --show: a show file in every format, as the built-in show
 // and as the effects it lists, and its refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,6 +171,34 @@ TEST_F(ShowFileExport, RefusalsAreOneLineWithStatus2AndWriteNothing) {
            {"--show", "--show: a value is missing"},
        }) {
     const CommandResult r = Export(out + " " + c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.err, "runline-export: " + c.says + "\n") << c.args;
+    EXPECT_FALSE(fs::exists(dir_ / "out")) << c.args;
+  }
+}
+
+// A FIFO with no writer, or a device, at the show's or the words' path is
+// refused at once: opening or reading it would wait for ever. Each run is
+// bounded, so that a wait fails the test instead of hanging it.
+TEST_F(ShowFileExport, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
+  const fs::path fifo = dir_ / "fifo", device = dir_ / "null";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A copy of /dev/null's node inside the test's folder.
+  ASSERT_EQ(RunCommand("mknod " + device.string() + " c 1 3").status, 0);
+  struct Case {
+    std::string args, says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"--show " + fifo.string(), fifo.string() + ": is a FIFO; give a show file"},
+           {"--show " + device.string(), device.string() + ": is a device; give a show file"},
+           {"--phrases " + fifo.string(),
+            "--phrases: '" + fifo.string() + "' is a FIFO; give a file of ten short lines"},
+           {"--phrases " + device.string(),
+            "--phrases: '" + device.string() + "' is a device; give a file of ten short lines"},
+       }) {
+    const CommandResult r = RunCommand(
+        "timeout 10 " + std::string(RUNLINE_EXPORT_BIN) + " -o " + (dir_ / "out").string() + " " + c.args,
+        dir_ / "stderr.txt");
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_EQ(r.err, "runline-export: " + c.says + "\n") << c.args;
     EXPECT_FALSE(fs::exists(dir_ / "out")) << c.args;

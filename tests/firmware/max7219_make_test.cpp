@@ -3,6 +3,7 @@
 // build with a message; make flash and make fuses as they would run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -85,6 +86,60 @@ TEST_F(Max7219, MakeExportsTheDefaultShowWithYourWords) {
   const CommandResult both = make("TEXT=a RUNLINE_SHOW=" + show.string());
   EXPECT_NE(both.status, 0);
   EXPECT_NE(both.err.find("TEXT makes the show: not with RUNLINE_SHOW"), std::string::npos) << both.err;
+}
+
+// A first-time owner: the exporter is not installed but scripts/run built
+// it in the tree, and the show file is named from where make was called
+// (make -C moves to the example's folder). Without the exporter anywhere,
+// one line says how to give it.
+TEST_F(Max7219, MakeFindsTheTreesExporterAndTakesPathsFromTheCaller) {
+  // The example in a tree of its own, with an exporter in build-release/
+  // that notes its arguments.
+  const fs::path tree = dir_ / "tree", caller = dir_ / "caller";
+  for (const char* part : {"max7219", "src"}) {
+    fs::create_directories(tree / "firmware" / part);
+    fs::copy(fs::path(RUNLINE_SOURCE_DIR) / "firmware" / part, tree / "firmware" / part,
+             fs::copy_options::recursive);
+  }
+  fs::create_directories(caller);
+  std::ofstream(caller / "myshop.txt") << "1 ОК\n";
+  // A PATH without runline-export, as a first-time owner has.
+  const std::string path = "env PATH=/usr/bin:/bin ";
+  if (RunCommand(path + "sh -c 'command -v runline-export'").status == 0)
+    GTEST_SKIP() << "runline-export is installed in /usr/bin";
+  auto make = [&](const std::string& settings) {
+    return RunCommand("cd " + caller.string() + " && " + path + "make -s -C ../tree/firmware/max7219 O=" +
+                          (dir_ / "build").string() + " CFLAGS=-Werror " + settings,
+                      dir_ / "make.err");
+  };
+  const CommandResult none = make("SHOW=myshop.txt");
+  EXPECT_NE(none.status, 0);
+  EXPECT_NE(none.err.find("runline-export makes the show; it is not on the PATH and scripts/run has not "
+                          "built it: give RUNLINE_EXPORT=/path/to/runline-export (or run scripts/run once)"),
+            std::string::npos)
+      << none.err;
+  EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 1) << none.err;
+
+  const fs::path exporter = tree / "build-release" / "runline-export";
+  fs::create_directories(exporter.parent_path());
+  std::ofstream(exporter) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >" << (dir_ / "args").string() << "\nexec "
+                          << RUNLINE_EXPORT_BIN << " \"$@\"\n";
+  fs::permissions(exporter, fs::perms::owner_all);
+  ASSERT_EQ(make("SHOW=myshop.txt").status, 0) << Contents(dir_ / "make.err");
+  EXPECT_NE(Contents(dir_ / "args").find("--show\n" + (caller / "myshop.txt").string() + "\n"),
+            std::string::npos)
+      << Contents(dir_ / "args");
+  ASSERT_EQ(RunCommand(std::string(RUNLINE_EXPORT_BIN) + " --format packed --show " +
+                       (caller / "myshop.txt").string() + " -o " + (dir_ / "want.h").string())
+                .status,
+            0);
+  EXPECT_EQ(Contents(dir_ / "build" / "runline_show.h"), Contents(dir_ / "want.h"));
+
+  // A packed show named from the caller's folder is built in as it is.
+  fs::copy_file(dir_ / "want.h", caller / "other.h");
+  std::ofstream(caller / "other.h", std::ios::app) << "// changed\n";
+  ASSERT_EQ(make("RUNLINE_SHOW=other.h").status, 0) << Contents(dir_ / "make.err");
+  EXPECT_NE(Contents(dir_ / "build" / "command").find((caller / "other.h").string()), std::string::npos);
 }
 
 TEST_F(Max7219, MakeRefusesWhatCannotWork) {

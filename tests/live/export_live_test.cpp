@@ -231,6 +231,24 @@ TEST_F(LiveExport, AHostThatDoesNotResolveIsRefused) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
+// A network that is down (here a namespace of its own, loopback down) is a
+// dead link: said once, and even a show that would play for ever ends soon
+// after, its packets counted.
+TEST_F(LiveExport, ADeadNetworkEndsTheShowSoonAfter) {
+  if (RunCommand("unshare -n true 2>/dev/null").status != 0) GTEST_SKIP() << "no network namespace here";
+  const auto before = Clock::now();
+  const CommandResult r = RunCommand("XDG_CONFIG_HOME=" + dir_.string() + " timeout 20 unshare -n " +
+                                         RUNLINE_EXPORT_BIN + " --live ddp://127.0.0.1:4048 --loop",
+                                     dir_ / "e.txt");
+  const double seconds = std::chrono::duration<double>(Clock::now() - before).count();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_LT(seconds, 10);
+  const std::string where = "runline-export: ddp://127.0.0.1:4048: ";
+  EXPECT_EQ(r.err.rfind(where + "the network is down: Network is unreachable\n" + where, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(" packets not sent: Network is unreachable\n"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+}
+
 TEST_F(LiveExport, AnAbsentControllerDoesNotStopTheShowAndIsReportedAtTheEnd) {
   const auto before = Clock::now();
   const CommandResult r = Run("--live ddp://127.0.0.1:" + std::to_string(ClosedPort()) + " --effect 11");

@@ -343,6 +343,21 @@ const MatrixCase kChannels[] = {
      {},
      -1,
      {.startChannel = 510, .universeSize = 512}},
+    // Pixel 0's red on channel 512, its green and blue on channels 1-2 of the next.
+    {"e131",
+     "",
+     "--start-channel 512 --universe-size 512",
+     {},
+     {},
+     -1,
+     {.startChannel = 512, .universeSize = 512}},
+    {"artnet",
+     "",
+     "--start-channel 511 --universe-size 512 --rgbw",
+     {},
+     {.bytes = {255, 0, 0, 0}},
+     -1,
+     {.startChannel = 511, .universeSize = 512}},
     // 126 pixels on channels 5-508, then 127 a universe. Light in its order:
     // gamma 2 (40 C0 FF -> 16 145 255), white out (0 129 239 16), then B R G and W.
     {"artnet",
@@ -410,7 +425,7 @@ TEST_F(MatrixLive, BadMatrixOrChannelsAreRefusedWithOneLineBeforeAnythingIsSent)
       {artnet + " --matrix 4000x4000", "63999"},
       // A start channel with no room for one pixel.
       {e131 + " --start-channel 509", "--start-channel"},
-      {artnet + " --start-channel 511 --universe-size 512", "--start-channel"},
+      {artnet + " --start-channel 510", "--start-channel"},
       {artnet + " --rgbw --start-channel 508", "--start-channel"},
       {ddp + " --start-channel 5", "--start-channel"},
       {ddp + " --universe-size 512", "--universe-size"},
@@ -418,6 +433,8 @@ TEST_F(MatrixLive, BadMatrixOrChannelsAreRefusedWithOneLineBeforeAnythingIsSent)
       {"--live 'ddp://127.0.0.1:" + port + "?id=0'", "id"},
       {"--live 'ddp://127.0.0.1:" + port + "?id=256'", "id"},
       {"--live 'artnet://127.0.0.1:" + port + "?universe=32768'", "universe"},
+      // A broadcast address written as IPv4-mapped IPv6.
+      {"--live 'artnet://[::ffff:127.255.255.255]:" + port + "'", "is a broadcast address"},
       // 768 pixels from the last port-address: four more would be needed.
       {"--live 'artnet://127.0.0.1:" + port + "?universe=32767' --rows 8", "32767 to 32771"},
       // Junk.

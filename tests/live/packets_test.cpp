@@ -154,8 +154,11 @@ TEST(LiveUrl, ASerialPortIsAPathWithItsSpeed) {
   EXPECT_EQ(port.protocol, ProtocolNamed("serial"));
   EXPECT_EQ(port.device, "/dev/ttyACM0");
   EXPECT_EQ(OptionsOf<SerialOptions>(port).baud, 115200);
-  EXPECT_EQ(port.Describe(), "serial:///dev/ttyACM0");
+  EXPECT_EQ(port.Describe(), "'serial:///dev/ttyACM0'");  // a person's path, quoted
   EXPECT_EQ(OptionsOf<SerialOptions>(ParseLiveUrl("SERIAL:///tmp/a b/tty?baud=57600")).baud, 57600);
+  // Any whole rate: the port says at its opening whether it can make it.
+  EXPECT_EQ(OptionsOf<SerialOptions>(ParseLiveUrl("serial:///tmp/tty?baud=250000")).baud, 250000);
+  EXPECT_EQ(OptionsOf<SerialOptions>(ParseLiveUrl("serial:///tmp/tty?baud=74880")).baud, 74880);
   EXPECT_EQ(ParseLiveUrl("SERIAL:///tmp/a b/tty?baud=57600").device, "/tmp/a b/tty");
 }
 
@@ -212,7 +215,9 @@ TEST(LiveUrl, RefusesWhatDoesNotParseWithOneLineSayingWhy) {
       {"e131://multicast?interface=", "not the IPv4 address"},
       {"ddp://host/\n", "not a host name"},
       {"serial://dev/ttyACM0", "must start with '/'"},
-      {"serial:///dev/ttyACM0?baud=1234", "not one of 9600, "},
+      {"serial:///dev/ttyACM0?baud=250", "baud '250' is not a whole rate from 300 to 4000000"},
+      {"serial:///dev/ttyACM0?baud=4000001", "baud '4000001' is not a whole rate from 300 to 4000000"},
+      {"serial:///dev/ttyACM0?baud=+9600", "baud '+9600' is not a whole rate"},
       {"serial:///dev/ttyACM0?speed=9600", "unknown option 'speed=9600' (baud=N)"},
       {"serial:///dev/ttyACM0?baud=9600&baud=9600", "given twice"},
   };
@@ -370,10 +375,30 @@ TEST(LiveLayout, RefusesAMatrixThatCannotShowTheSign) {
     const std::string error = ErrorOf([&given] { LayoutFrom(given).Check(); });
     EXPECT_NE(error.find(why), std::string::npos) << ::testing::PrintToString(args) << ": " << error;
   }
-  EXPECT_EQ(ErrorOf([] {
-              LayoutFrom({"--start-channel", "510", "--universe-size", "512"}).Check();
-            }),
-            "(no error)");
+  // With 512 the channels run on: a pixel may start on the universe's last channel.
+  for (const char* start : {"510", "511", "512"}) {
+    EXPECT_EQ(ErrorOf([start] {
+                LayoutFrom({"--start-channel", start, "--universe-size", "512", "--rgbw"}).Check();
+              }),
+              "(no error)")
+        << start;
+  }
+  const std::vector<UniverseSlice> split = PlanUniverses(96 * 7 * 3, 3, 512, 512);
+  ASSERT_EQ(split.size(), 5u);
+  EXPECT_EQ(split[0].count, 1u);
+  EXPECT_EQ(split[0].firstChannel, 512u);
+  EXPECT_EQ(split[1].from, 1u);
+  EXPECT_EQ(split[1].firstChannel, 1u);
+  // A picture more than a gigabit network carries in 5 ms is told of once,
+  // before the show; the sign at scale 16 on a matrix its own size is not.
+  EXPECT_EQ(LayoutFrom({"--matrix", "1536x112", "--scale", "16"}).PaceWarning(), std::nullopt);
+  const std::optional<std::string> pace =
+      LayoutFrom({"--matrix", "3000x3000", "--scale", "16"}).PaceWarning();
+  ASSERT_TRUE(pace);
+  EXPECT_EQ(
+      *pace,
+      "the matrix 3000x3000 is 27000000 bytes a picture, more than the 625000 that 1 Gbit/s carries in the "
+      "5 ms the show's quickest pictures stand: the show will fall behind its time");
   EXPECT_EQ(ErrorOf([] { LayoutFrom({"--matrix", "16x16", "--offset", "-95,-6"}).Check(); }), "(no error)");
 }
 
@@ -496,13 +521,27 @@ TEST(LiveArtNet, ArtDmxAndArtSyncFieldByField) {
 // Art-Net goes to one node: a broadcast address is refused when the link is
 // made, before a datagram could go out.
 TEST(LiveArtNet, ABroadcastAddressIsRefused) {
-  for (const char* host : {"255.255.255.255", "10.255.255.255", "2.255.255.255"}) {
+  // Every way of writing one: IPv4 in its other notations, IPv4-mapped IPv6,
+  // multicast of either family.
+  for (const char* host :
+       {"255.255.255.255", "10.255.255.255", "2.255.255.255", "127.255.255.255", "2147483647", "0x7fffffff",
+        "127.16777215", "0177.0377.0377.0377", "[::ffff:127.255.255.255]", "[::ffff:7fff:ffff]",
+        "[::FFFF:255.255.255.255]", "224.0.0.1", "[::ffff:224.0.0.1]", "[ff02::1]"}) {
     const LiveSettings settings{ParseLiveUrl(std::string("artnet://") + host), {}, {}};
     const std::string error = ErrorOf([&settings] {
       std::string warning;
       LiveOutput output(settings, warning);
     });
     EXPECT_NE(error.find("is a broadcast address"), std::string::npos) << host << ": " << error;
+  }
+  for (const char* host : {"127.0.0.1", "[::1]", "[::ffff:127.0.0.1]"}) {
+    const LiveSettings settings{ParseLiveUrl(std::string("artnet://") + host), {}, {}};
+    EXPECT_EQ(ErrorOf([&settings] {
+                std::string warning;
+                LiveOutput output(settings, warning);
+              }),
+              "(no error)")
+        << host;
   }
 }
 

@@ -1,10 +1,11 @@
 // serial://: runline-export --live writes its pictures to a pseudo-terminal
 // the test opens, as to a board's USB port; the bytes, read by the tests'
 // own decoder written from docs/serial-protocol.md, are the trace's
-// pictures at their moments. A port that is not there or is no terminal is
-// refused before anything is sent; one unplugged mid-show is reported at
-// the end.
+// pictures at their moments, and the terminal is given back as it was. A
+// port that is not there, is no terminal or is another sender's is refused
+// before anything is sent; one unplugged mid-show ends the show at once.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,7 @@ TEST_F(SerialLive, EveryPictureOfTheTraceComesInAFrameAtItsMoment) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(board.IsRawAt(115200));
+  EXPECT_TRUE(board.IsAsBefore());
   SerialDecoder decoder;
   EXPECT_EQ(OnTheSendersClock(Arrivals(board.Stop(), decoder), Trace("--effect 2-3")), "");
   EXPECT_EQ(decoder.SkippedBytes(), 0u);
@@ -125,10 +127,13 @@ TEST_F(SerialLive, EveryPictureOfTheTraceComesInAFrameAtItsMoment) {
 // Effect 9's letters travel a column every 5 ms, faster than frames of 8.8
 // ms at 115 200 baud: the newest picture goes whenever the line is free,
 // so nothing comes late and whatever stands for two frames' time comes.
-// At 2 000 000 baud every picture fits.
+// At 250 000 baud (a rate the terminal has no name for) a frame takes 4.04
+// ms, within the shortest picture, but with no time to spare for a busy
+// machine: there too whatever stands for two frames' time comes. At
+// 2 000 000 baud every picture fits.
 TEST_F(SerialLive, ALineTooSlowForEveryPictureCarriesTheNewestOnTime) {
   const std::vector<TimedPicture> expected = Trace("--effect 9");
-  for (const int baud : {115200, 2000000}) {
+  for (const int baud : {115200, 250000, 2000000}) {
     PtyCapture board(dir_);
     const CommandResult r =
         Run("--live 'serial://" + board.Path().string() + "?baud=" + std::to_string(baud) + "' --effect 9");
@@ -138,6 +143,8 @@ TEST_F(SerialLive, ALineTooSlowForEveryPictureCarriesTheNewestOnTime) {
     const std::vector<Arrival> got = Arrivals(board.Stop(), decoder);
     if (baud == 2000000) {
       EXPECT_EQ(OnTheSendersClock(got, expected), "");
+    } else if (baud == 250000) {
+      EXPECT_EQ(OnTheSendersClock(got, expected, 2 * 4.04), "");
     } else {
       EXPECT_EQ(OnTheSendersClock(got, expected, 2 * 8.77), "");
       EXPECT_LT(got.size(), expected.size());
@@ -177,10 +184,33 @@ TEST_F(SerialLive, APortThatIsNotThereOrNoTerminalIsRefusedInOneLine) {
   EXPECT_NE(layout.err.find("--matrix lays out a pixel controller"), std::string::npos) << layout.err;
 }
 
-TEST_F(SerialLive, ABoardUnpluggedMidShowIsReportedAtTheEnd) {
+// Two senders on one board would mix their frames: the second is refused.
+TEST_F(SerialLive, APortAnotherSenderHoldsIsRefused) {
+  PtyCapture board(dir_);
+  const std::string url = "serial://" + board.Path().string();
+  const pid_t first = ::fork();
+  if (first < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (first == 0) {
+    const std::string args = RUNLINE_EXPORT_BIN + std::string(" --live ") + url + " --effect 2 2>/dev/null";
+    ::execl("/bin/sh", "sh", "-c", args.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto giveUp = Clock::now() + 10s;
+  while (board.Bytes() == 0 && Clock::now() < giveUp) std::this_thread::sleep_for(2ms);
+  const CommandResult second = Run("--live " + url + " --effect 1");
+  ::kill(first, SIGTERM);
+  ::waitpid(first, nullptr, 0);
+  EXPECT_EQ(second.status, 2);
+  EXPECT_EQ(second.err, "runline-export: '" + board.Path().string() + "' is in use by another program\n");
+}
+
+// Unplugged mid-show, even one that would play again and again, the board
+// is reported once and the exporter ends at once, its frames counted.
+TEST_F(SerialLive, ABoardUnpluggedMidShowEndsTheShowAtOnce) {
   auto board = std::make_unique<PtyCapture>(dir_);
-  const std::string args = RUNLINE_EXPORT_BIN + std::string(" --live serial://") + board->Path().string() +
-                           " --effect 2 2>" + (dir_ / "err.txt").string();
+  const std::string path = board->Path().string();
+  const std::string args = RUNLINE_EXPORT_BIN + std::string(" --live serial://") + path + " --loop 2>" +
+                           (dir_ / "err.txt").string();
   const pid_t pid = ::fork();
   if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
   if (pid == 0) {
@@ -191,12 +221,25 @@ TEST_F(SerialLive, ABoardUnpluggedMidShowIsReportedAtTheEnd) {
   while (board->Bytes() == 0 && Clock::now() < giveUp) std::this_thread::sleep_for(2ms);
   std::this_thread::sleep_for(500ms);
   board.reset();  // the far end goes: the sender's writes fail
+  // A picture stands at most 800 ms before it is sent again: the failure
+  // comes within that; the show would otherwise never end.
+  const auto unplugged = Clock::now();
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() - unplugged < 5s)
+    std::this_thread::sleep_for(5ms);
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "still playing 5 s after the board was unplugged";
+  }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string err = Contents(dir_ / "err.txt");
-  EXPECT_NE(err.find("packets not sent"), std::string::npos) << err;
+  const std::string where = "runline-export: 'serial://" + path + "': ";
+  EXPECT_EQ(err.rfind(where + "gone (unplugged?): Input/output error\n" + where, 0), 0u) << err;
+  EXPECT_NE(err.find(" frames not sent: Input/output error\n"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
 }  // namespace

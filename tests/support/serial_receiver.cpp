@@ -20,6 +20,8 @@ PtyCapture::PtyCapture(const fs::path& folder) {
   const char* name = ::ptsname(master_);
   if (!name) throw std::runtime_error("no pseudo-terminal name");
   slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0 || ::tcgetattr(slave_, &before_) != 0)
+    throw std::runtime_error("no pseudo-terminal's slave");
   link_ = folder / "ttyBOARD";
   fs::create_symlink(name, link_);
   thread_ = std::thread([this] { Run(); });
@@ -34,12 +36,19 @@ PtyCapture::~PtyCapture() {
 }
 
 bool PtyCapture::IsRawAt(int baud) const {
-  termios tty{};
-  if (::tcgetattr(slave_, &tty) != 0) return false;
+  if (!seen_) return false;
+  const termios& tty = atFirstBytes_;
   const speed_t speed = baud == 57600 ? B57600 : baud == 115200 ? B115200 : baud == 2000000 ? B2000000 : B0;
   return !(tty.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) && !(tty.c_oflag & OPOST) &&
          !(tty.c_iflag & (ICRNL | IXON | INLCR | ISTRIP)) && (tty.c_cflag & CSIZE) == CS8 &&
          !(tty.c_cflag & (PARENB | CSTOPB)) && speed != B0 && cfgetospeed(&tty) == speed;
+}
+
+bool PtyCapture::IsAsBefore() const {
+  termios now{};
+  if (::tcgetattr(slave_, &now) != 0) return false;
+  return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag && now.c_cflag == before_.c_cflag &&
+         now.c_lflag == before_.c_lflag && cfgetospeed(&now) == cfgetospeed(&before_);
 }
 
 void PtyCapture::Unplug() {
@@ -67,6 +76,7 @@ void PtyCapture::Run() {
     if (ready > 0 && (p.revents & POLLIN)) {
       const ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n > 0) {
+        if (!seen_ && ::tcgetattr(slave_, &atFirstBytes_) == 0) seen_ = true;
         got_.push_back({now, std::vector<std::uint8_t>(buffer, buffer + n)});
         bytes_ += static_cast<std::size_t>(n);
         last = now;

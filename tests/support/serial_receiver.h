@@ -3,6 +3,8 @@
 // senders write to, and a decoder of its frames.
 #pragma once
 
+#include <termios.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -28,8 +30,12 @@ class PtyCapture {
 
   // The link to the terminal, for serial://PATH.
   const std::filesystem::path& Path() const { return link_; }
-  // The terminal's far end as the sender left it: raw at this speed (baud).
+  // The terminal's far end as the sender had set it when its first bytes
+  // came: raw at this speed (baud).
   bool IsRawAt(int baud) const;
+  // The terminal's far end now has the settings it had before the sender
+  // opened it (echo, canonical input, its speed).
+  bool IsAsBefore() const;
   // Closes our end, as a board unplugged: the sender's writes fail from now.
   void Unplug();
   std::size_t Bytes() const { return bytes_; }
@@ -41,6 +47,8 @@ class PtyCapture {
 
   int master_ = -1;
   int slave_ = -1;  // held open so that the terminal keeps its settings
+  termios before_{}, atFirstBytes_{};
+  std::atomic<bool> seen_{false};
   std::filesystem::path link_;
   std::atomic<bool> stop_{false};
   std::atomic<std::size_t> bytes_{0};

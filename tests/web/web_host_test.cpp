@@ -22,6 +22,11 @@ namespace {
 using testing::PlayRecorded;
 using testing::SameFrame;
 
+// An item of the editor, with the comment lines above it.
+EditedItem Item(int effect, std::string count, std::vector<std::string> words, std::string notes = {}) {
+  return {effect, std::move(count), std::move(words), std::move(notes)};
+}
+
 struct PageTick {
   double at;  // ms after the press
   Frame frame;
@@ -337,33 +342,80 @@ TEST(WebHost, ARefusedShowSaysWhyInOneLineAndTheSignKeepsItsShow) {
   ASSERT_EQ("", page.UseText("Да", 50, true));
   EXPECT_EQ(nullptr, page.player().UsedShowFile());
   EXPECT_EQ(1, page.player().CurrentLabel());
+  // The words are the core's to refuse, whole, as the exporter's: a NUL is
+  // no character of the sign, and a long text is counted, not cut.
+  EXPECT_EQ(
+      "character 3 of the message, U+0000, is not on the sign: it draws printable ASCII and the "
+      "Cyrillic letters А-я",
+      page.UseText(std::string_view("OK\0junk", 7), 60, true));
+  EXPECT_EQ("the message has 100000 characters; the sign holds at most 16",
+            page.UseText(std::string(100000, 'A'), 60, true));
 }
 
-// The editor's fields become a show file's text as the core writes it, and
-// a show file's text becomes the fields again, words and counts unchanged.
+// The editor's fields become a show file's text as the core writes it
+// (quotes only where the words need them), and a show file's text becomes
+// the fields again, words, counts and comment lines unchanged.
 TEST(WebHost, TheEditorsItemsAreTheShowFileTheCoreWritesAndReads) {
-  const std::vector<EditedItem> items = {
-      {9, 1, {"ОТКРЫТО"}}, {3, 2, {}}, {16, 1, {" \"A\" ", "b\\c"}}, {12, 99, {}}, {14, 1, {"SALE -50%"}}};
-  const std::string text = ShowTextOf(items);
-  EXPECT_EQ("9 \"ОТКРЫТО\"\n3*2\n16 \" \\\"A\\\" \" \"b\\\\c\"\n12*99\n14 \"SALE -50%\"\n", text);
-  EXPECT_EQ(items, EditedItemsOf(text, "show"));
-  // Comments, unquoted words and Windows line ends are the file's; the
-  // items are what the editor holds.
-  EXPECT_EQ((std::vector<EditedItem>{{9, 1, {"С Новым годом"}}, {12, 1, {}}}),
-            EditedItemsOf("\xEF\xBB\xBF# shop\r\n9 С Новым годом \r\n\r\n12\r\n", "shop.txt"));
-  EXPECT_THROW(
-      {
-        try {
-          EditedItemsOf("9 A\n12 X\n", "shop.txt");
-        } catch (const ShowFileError& e) {
-          EXPECT_STREQ(
-              "shop.txt:2: effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, "
-              "15, 16 and 19)",
-              e.what());
-          throw;
-        }
-      },
-      ShowFileError);
+  const std::vector<EditedItem> items = {Item(9, "1", {"ОТКРЫТО"}, "# shop\n\n"),
+                                         Item(3, "2", {}),
+                                         Item(16, "1", {" \"A\" ", "b\\c"}),
+                                         Item(12, "99", {}, "  # closed\n"),
+                                         Item(14, "1", {"SALE \"-50%\""}),
+                                         Item(1, "1", {"\"A\""}),
+                                         Item(19, "1", {"* 2 A"})};
+  const std::string text = ShowTextOf(items, "# end\n");
+  EXPECT_EQ(
+      "# shop\n\n9 ОТКРЫТО\n3*2\n16 \" \\\"A\\\" \" \"b\\\\c\"\n  # closed\n12*99\n14 SALE \"-50%\"\n"
+      "1 \"\\\"A\\\"\"\n19 \"* 2 A\"\n# end\n",
+      text);
+  const EditedShow read = EditedShowOf(text, "show");
+  EXPECT_EQ(items, read.items);
+  EXPECT_EQ("# end\n", read.tail);
+  EXPECT_FALSE(read.refusal);
+  // A byte-order mark, unquoted words and Windows line ends are the file's;
+  // the items are what the editor holds.
+  EXPECT_EQ((std::vector<EditedItem>{Item(9, "1", {"С Новым годом"}, "# shop\n"), Item(12, "1", {}, "\n")}),
+            EditedShowOf("\xEF\xBB\xBF# shop\r\n9 С Новым годом \r\n\r\n12\r\n", "shop.txt").items);
+}
+
+// A show file the core refuses is listed all the same, line by line as far
+// as each line reads, with the item at fault and why, so that the editor
+// marks it and the show can be mended there.
+TEST(WebHost, ARefusedShowIsListedWithTheItemAtFault) {
+  struct Case {
+    const char* text;
+    std::vector<EditedItem> items;
+    int item;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"9 ОТКРЫТО\n12 ЗАКРЫТО\n3 Привет\n",
+       {Item(9, "1", {"ОТКРЫТО"}), Item(12, "1", {"ЗАКРЫТО"}), Item(3, "1", {"Привет"})},
+       1,
+       "show:2: effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 and 19)"},
+      {"# a\n20 X\n9*100 \"A \\\"B\" junk\n16 \"open\n",
+       {Item(1, "1", {"X"}, "# a\n"), Item(9, "100", {"A \"B"}), Item(16, "1", {"open"})},
+       0,
+       "show:2: there is no effect 20: the effects are 1 to 19"},
+      {"# only a comment\n",
+       {},
+       -1,
+       "show: no items; a show file lists 1 to 256 effects, one per line (\"9 ОТКРЫТО\")"},
+  };
+  for (const Case& c : cases) {
+    const EditedShow read = EditedShowOf(c.text, "show");
+    EXPECT_EQ(c.items, read.items) << c.text;
+    ASSERT_TRUE(read.refusal) << c.text;
+    EXPECT_EQ(c.item, read.refusal->item) << c.text;
+    EXPECT_EQ(c.refusal, read.refusalLine) << c.text;
+    EXPECT_EQ(c.refusal, WebHost().UseShow(c.text, 0, false)) << c.text;
+  }
+  // Mended in the editor, it is taken.
+  EditedShow read = EditedShowOf(cases[0].text, "show");
+  read.items[1].effect = 10;
+  EXPECT_FALSE(WebHost().UseEdited(read.items, 1, 0));
+  // A file larger than any show file is not listed.
+  EXPECT_TRUE(EditedShowOf(std::string(kShowFileMaxBytes + 1, '9'), "show").items.empty());
 }
 
 // An edit the core refuses names its item and says why in the show file's
@@ -376,12 +428,16 @@ TEST(WebHost, AnEditPlaysFromItsItemOrIsRefusedBesideIt) {
     const char* why;
   };
   const Case cases[] = {
-      {{{2, 1, {}}, {12, 1, {"X"}}},
+      {{Item(2, "1", {}), Item(12, "1", {"X"})},
        1,
        "effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 and 19)"},
-      {{{9, 1, {"A"}}, {2, 1, {}}, {9, 1, {"ABCDEFGHIJKLMNOPQ"}}}, 2, nullptr},
-      {{{9, 0, {}}}, 0, "a count of 0: an item plays 1 to 99 times"},
-      {{{16, 1, {"", "B"}}}, 0, nullptr},
+      {{Item(9, "1", {"A"}), Item(2, "1", {}), Item(9, "1", {"ABCDEFGHIJKLMNOPQ"})}, 2, nullptr},
+      {{Item(9, "0", {})}, 0, "a count of 0: an item plays 1 to 99 times"},
+      // The count field's text as the core reads it: the true reason.
+      {{Item(9, "1000000000000", {})}, 0, "a count of 1000000000000: an item plays 1 to 99 times"},
+      {{Item(9, "", {})}, 0, "'9*': '*' is followed by the count, from 1 to 99"},
+      {{Item(9, "1\n20", {})}, 0, "'9*1?20' is not an effect from 1 to 19 with an optional *COUNT"},
+      {{Item(16, "1", {"", "B"})}, 0, nullptr},
       {{}, -1, "no items; a show file lists 1 to 256 effects, one per line (\"9 ОТКРЫТО\")"},
   };
   for (const Case& c : cases) {
@@ -404,7 +460,8 @@ TEST(WebHost, AnEditPlaysFromItsItemOrIsRefusedBesideIt) {
     EXPECT_EQ(before, page.show().Drawn) << text;
   }
 
-  const std::vector<EditedItem> items = {{2, 1, {}}, {11, 1, {"OK"}}, {1, 1, {"AB"}}, {9, 1, {"Пока"}}};
+  const std::vector<EditedItem> items = {Item(2, "1", {}), Item(11, "1", {"OK"}), Item(1, "1", {"AB"}),
+                                         Item(9, "1", {"Пока"})};
   const std::string text = ShowTextOf(items);
   const ShowFile file = ParseShowFile(text, "show");
   double start = 0;  // the item's start in the show pressed at 0

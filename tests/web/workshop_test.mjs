@@ -230,7 +230,7 @@ async function buildsAShowByKeyboard(browser) {
   check(JSON.stringify(await tab.evaluate(focus)) === JSON.stringify({ what: "up", item: 0 }),
     `after "Выше" the focus is on ${JSON.stringify(await tab.evaluate(focus))}, not on the moved item's "Выше"`);
 
-  const text = "12\n9*2 \"ОТКРЫТО\"\n";
+  const text = "12\n9*2 ОТКРЫТО\n";
   const editor = await tab.evaluate(readEditor);
   check(JSON.stringify(editor.map(({ effect, words, count }) => ({ effect, words, count }))) ===
     JSON.stringify([{ effect: 12, words: [], count: 1 }, { effect: 9, words: ["ОТКРЫТО"], count: 2 }]),
@@ -274,7 +274,7 @@ async function refusesAnItem(tab) {
   await type(tab, "a€b");
   await enter(tab);
   const why = (await tab.evaluate(readEditor))[1].why;
-  check(why === refusal(showFile("12\n9*2 \"a€b\"\n")), `beside item 2: ${why}`);
+  check(why === refusal(showFile("12\n9*2 a€b\n")), `beside item 2: ${why}`);
   check(await tab.evaluate(showInAddress) === before, "a refused edit changed the address");
   await tab.advance(500);
   check(await tab.evaluate("window.__current.length") === lit, "a refused edit changed what plays");
@@ -283,7 +283,7 @@ async function refusesAnItem(tab) {
   await type(tab, "Да");
   await enter(tab);
   check((await tab.evaluate(readEditor)).every((i) => i.why === ""), "the refusal stays once the words are right");
-  check(await tab.evaluate(showInAddress) === "12\n9*2 \"Да\"\n", `the address: ${await tab.evaluate(showInAddress)}`);
+  check(await tab.evaluate(showInAddress) === "12\n9*2 Да\n", `the address: ${await tab.evaluate(showInAddress)}`);
   check(await tab.evaluate("document.querySelectorAll('#labels button')[8].getAttribute('aria-current')") === "true",
     "the edited item 2 (effect 9) does not play");
 }
@@ -292,7 +292,7 @@ async function refusesAnItem(tab) {
 // exporter's files of that show: the GIF, the picture of a moment, the
 // board's header, and the show file itself.
 async function theAddressAndTheDownloads(browser, downloads, url) {
-  const text = "12\n9*2 \"Да\"\n";
+  const text = "12\n9*2 Да\n";
   const show = showFile(text);
   const tab = await browser.newPage({ width: 900, height: 700 });
   await tab.addInitScript(recordCurrent);
@@ -322,31 +322,42 @@ async function theAddressAndTheDownloads(browser, downloads, url) {
   return tab;
 }
 
-// "Открыть…" takes a file from the disk: a refused one is named with its
-// line, and nothing changes; a good one is listed and plays, and is in the
-// address. A file dropped on the page is opened alike.
-async function opensAndDropsFiles(tab) {
+// "Открыть…" takes a file from the disk: a refused one is listed with its
+// item at fault named with its line, and nothing else changes; a good one
+// is listed and plays, and is in the address, its comments kept. A file
+// dropped on the page is opened alike.
+async function opensAndDropsFiles(tab, downloads) {
   const { root } = await tab.send("DOM.getDocument");
   const { nodeId } = await tab.send("DOM.querySelector", { nodeId: root.nodeId, selector: "#file" });
   const before = await tab.evaluate(showInAddress);
   const bad = join(work, "shop.txt");
   writeFileSync(bad, "# shop\n9 ОТКРЫТО\n12 X\n");
   await tab.send("DOM.setFileInputFiles", { nodeId, files: [bad] });
-  for (let waited = 0; !(await tab.evaluate(showReason)) && waited < 2000; waited += 10) await tab.advance(10);
-  check(await tab.evaluate(showReason) === `shop.txt:3: ${refusal(bad)}`, `a refused file: ${await tab.evaluate(showReason)}`);
+  const marked = `(${readEditor}).map((i) => i.why).join("|")`;
+  for (let waited = 0; !(await tab.evaluate(marked)).includes("shop") && waited < 2000; waited += 10) await tab.advance(10);
+  const listed = await tab.evaluate(readEditor);
+  check(JSON.stringify(listed.map((i) => [i.effect, i.words, i.count, i.why])) ===
+    JSON.stringify([[9, ["ОТКРЫТО"], 1, ""], [12, ["X"], 1, `shop.txt:3: ${refusal(bad)}`]]),
+    `a refused file is listed: ${JSON.stringify(listed)}`);
   check(await tab.evaluate(showInAddress) === before, "a refused file changed the address");
 
   const good = join(work, "new-year.txt");
-  writeFileSync(good, "# new year\n16 \"С НОВЫМ\" \"ГОДОМ!\"\n3*2 Ура\n");
+  const goodText = "# new year\n16 \"С НОВЫМ\" \"ГОДОМ!\"\n\n  # twice\n3*2 Ура\n# end\n";
+  writeFileSync(good, goodText);
   await tab.send("DOM.setFileInputFiles", { nodeId, files: [good] });
-  for (let waited = 0; (await tab.evaluate(showReason)) && waited < 2000; waited += 10) await tab.advance(10);
+  for (let waited = 0; (await tab.evaluate(showInAddress)) !== goodText && waited < 2000; waited += 10) await tab.advance(10);
   const editor = await tab.evaluate(readEditor);
   check(JSON.stringify(editor.map((i) => [i.effect, i.words, i.count])) ===
     JSON.stringify([[16, ["С НОВЫМ", "ГОДОМ!"], 1], [3, ["Ура"], 2]]), `the file opened lists ${JSON.stringify(editor)}`);
-  check(await tab.evaluate(showInAddress) === "16 \"С НОВЫМ\" \"ГОДОМ!\"\n3*2 \"Ура\"\n",
-    `the opened file's address: ${await tab.evaluate(showInAddress)}`);
+  check(await tab.evaluate(showInAddress) === goodText, `the opened file's address: ${await tab.evaluate(showInAddress)}`);
   check(await tab.evaluate("document.querySelectorAll('#labels button')[15].getAttribute('aria-current')") === "true",
     "the opened file's first item (effect 16) does not play");
+  sameFile(await downloads.of(tab, () => press(tab, "save"), 20000), "new-year.txt", Buffer.from(goodText),
+    "the opened show saved, its comments kept");
+  // An item removed leaves its comments above the item in its place.
+  await tab.evaluate(`document.querySelector("#items li .remove").click()`);
+  check(await tab.evaluate(showInAddress) === "# new year\n\n  # twice\n3*2 Ура\n# end\n",
+    `the comments after an item removed: ${JSON.stringify(await tab.evaluate(showInAddress))}`);
 
   await tab.evaluate(`(() => {
     const data = new DataTransfer();
@@ -357,6 +368,96 @@ async function opensAndDropsFiles(tab) {
   check(JSON.stringify((await tab.evaluate(readEditor)).map((i) => i.effect)) === "[7]", "the dropped file is not listed");
   check(await tab.evaluate(showInAddress) === "7\n", "the dropped file is not in the address");
   check(tab.errors.length === 0, `the console reported\n  ${tab.errors.join("\n  ")}`);
+}
+
+// A field of the editor changed as a reader changes it.
+const setField = (item, name, value) => `(() => {
+  const f = document.querySelectorAll("#items li")[${item}].querySelector(".${name}");
+  f.value = ${JSON.stringify(value)};
+  f.dispatchEvent(new Event("change", { bubbles: true }));
+})()`;
+const dimmed = `Array.from(document.querySelectorAll("#labels button"), (b, i) => b.getAttribute("aria-disabled") ? i + 1 : 0).filter((k) => k)`;
+
+// A shared show the core refuses is listed all the same, its item at fault
+// marked with the exporter's reason: an edit elsewhere is refused beside it
+// and the address keeps the shared show; mended, it plays and the address
+// holds it. The labels of the effects it lacks are dimmed. Words typed in
+// their field play in the built-in show, and the editor lists its effects
+// with them: an edit makes that a show of the reader's own.
+async function mendsASharedShow(browser) {
+  const shared = "# shop\n9 ОТКРЫТО\n12 ЗАКРЫТО\n3 Привет\n";
+  const tab = await browser.newPage({ width: 900, height: 700 });
+  await loadReady(tab, `${pageUrl}?show=${encodeURIComponent(shared)}`);
+  const why = refusal(showFile(shared));
+  const listed = async () => (await tab.evaluate(readEditor)).map((i) => [i.effect, i.words, i.count, i.why]);
+  let items = await listed();
+  check(JSON.stringify(items) === JSON.stringify([[9, ["ОТКРЫТО"], 1, ""], [12, ["ЗАКРЫТО"], 1, `show:3: ${why}`], [3, ["Привет"], 1, ""]]),
+    `the refused shared show is listed: ${JSON.stringify(items)}`);
+  check(await tab.evaluate(showInAddress) === shared, `the refused shared show left the address: ${await tab.evaluate(showInAddress)}`);
+  await tab.evaluate(setField(0, "count", "2"));
+  items = await listed();
+  check(items[1][3] === why && items[0][3] === "", `an edit elsewhere in the refused show: ${JSON.stringify(items)}`);
+  check(await tab.evaluate(showInAddress) === shared, `an edit elsewhere changed the address: ${await tab.evaluate(showInAddress)}`);
+  check((await tab.evaluate(dimmed)).length === 0, `labels dimmed in the built-in show: ${await tab.evaluate(dimmed)}`);
+
+  await tab.evaluate(setField(1, "effect", "10"));
+  const mended = "# shop\n9*2 ОТКРЫТО\n10 ЗАКРЫТО\n3 Привет\n";
+  check(await tab.evaluate(showInAddress) === mended, `the mended show's address: ${await tab.evaluate(showInAddress)}`);
+  check((await listed()).every((i) => i[3] === ""), "the mended show is still marked");
+  const lacking = Array.from({ length: 19 }, (_, i) => i + 1).filter((k) => ![3, 9, 10].includes(k));
+  check(JSON.stringify(await tab.evaluate(dimmed)) === JSON.stringify(lacking), `the labels dimmed: ${await tab.evaluate(dimmed)}`);
+  const looks = await tab.evaluate(`Array.from(document.querySelectorAll("#labels button"), (b) => [b.className, getComputedStyle(b).color])`);
+  check(looks[3][0] === looks[2][0] && looks[3][1] !== looks[2][1], `label 4 looks as label 3 does: ${JSON.stringify(looks)}`);
+
+  await tab.evaluate(`document.getElementById("text").focus()`);
+  await selectAll(tab);
+  await type(tab, "Привет");
+  await enter(tab);
+  const withWords = [1, 3, 9, 10, 11, 14, 15, 16, 19];
+  // Effect 16 shows its second phrase's field too, empty: it unfolds the words twice.
+  const words = (k) => (k === 16 ? ["Привет", ""] : withWords.includes(k) ? ["Привет"] : []);
+  const builtIn = Array.from({ length: 19 }, (_, i) => [i + 1, words(i + 1), 1, ""]);
+  items = await listed();
+  check(JSON.stringify(items) === JSON.stringify(builtIn), `the words typed list ${JSON.stringify(items)}`);
+  check(await tab.evaluate(showReason) === "Слова заменили показ: идёт встроенный показ с ними. Правка пункта сделает из него свой показ.",
+    `the editor on the words typed: ${await tab.evaluate(showReason)}`);
+  check(await tab.evaluate(`new URLSearchParams(location.search).get("text")`) === "Привет" && await tab.evaluate(showInAddress) === null,
+    `the words typed are not in the address: ${await tab.evaluate("location.search")}`);
+  check((await tab.evaluate(dimmed)).length === 0, `labels dimmed with the words typed: ${await tab.evaluate(dimmed)}`);
+  await tab.evaluate(setField(18, "count", "2"));
+  const own = builtIn.map(([k, words]) => `${k}${k === 19 ? "*2" : ""}${words.length ? " " + words[0] : ""}\n`).join("");
+  check(await tab.evaluate(showInAddress) === own && await tab.evaluate(showReason) === "",
+    `an edit of the words' show: ${await tab.evaluate(showInAddress)} (${await tab.evaluate(showReason)})`);
+  check(tab.errors.length === 0, `the console reported\n  ${tab.errors.join("\n  ")}`);
+  await tab.close();
+}
+
+// Words from the address are the core's to refuse, whole, as the
+// exporter refuses them: a NUL is no character of the sign, and a long
+// text is counted, not cut. A show file of old Mac line ends (CR alone)
+// plays or is refused as the exporter plays or refuses it.
+async function refusesAsTheExporter(browser) {
+  const tab = await browser.newPage({ width: 900, height: 700 });
+  const reason = `document.getElementById("reason").textContent`;
+  const nul = join(work, "nul.txt");
+  writeFileSync(nul, "OK\0junk\n");
+  const exporterSays = (args) => spawnSync(exporter, [...args, "--format", "trace", "-o", join(work, "refused.trace")],
+    { encoding: "utf8" }).stderr.trim().replace(/^runline-export: (--text|--phrases: '[^']*':1): /, "");
+  const long = "A".repeat(100000);
+  for (const [query, args] of [["OK%00junk", ["--phrases", nul]], [long, ["--text", long]]]) {
+    await loadReady(tab, `${pageUrl}?text=${query}`);
+    const expected = exporterSays(args);
+    check(await tab.evaluate(reason) === expected && /character/.test(expected),
+      `?text=${query.slice(0, 12)}: the page says "${await tab.evaluate(reason)}", the exporter "${expected}"`);
+  }
+  const mac = "# shop\r9 ОТКРЫТО\r12\r";
+  const macFile = showFile(mac);
+  await loadReady(tab, `${pageUrl}?show=${encodeURIComponent(mac)}`);
+  const expected = spawnSync(exporter, ["--show", macFile, "--format", "trace", "-o", join(work, "mac.trace")], { encoding: "utf8" })
+    .stderr.trim().replace(`runline-export: ${macFile}`, "show");
+  check(await tab.evaluate(reason) === expected, `a CR-only show: the page says "${await tab.evaluate(reason)}", the exporter "${expected}"`);
+  check(tab.errors.length === 0, `the console reported\n  ${tab.errors.join("\n  ")}`);
+  await tab.close();
 }
 
 // The whole built-in show's GIF in real time: the page answers a click
@@ -420,9 +521,11 @@ try {
   await built.close();
   const reloaded = await theAddressAndTheDownloads(browser, downloads, url);
   if (reloaded) {
-    await opensAndDropsFiles(reloaded);
+    await opensAndDropsFiles(reloaded, downloads);
     await reloaded.close();
   }
+  await mendsASharedShow(browser);
+  await refusesAsTheExporter(browser);
   await aLongGif(browser, downloads);
 } catch (e) {
   ++failures;

@@ -1,7 +1,8 @@
 // runline --send: the window, offscreen, mirrors its sign to a DDP receiver
 // on the loopback interface while a test presses "Пуск"; the controller gets
 // the exporter's pictures at the exporter's times. A controller that is not
-// there shows in the title bar once and the show goes on.
+// there, or a board unplugged, shows in the title bar once and the show
+// goes on.
 #include "window/live_mirror.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,31 @@ TEST(LiveMirror, AFailureShowsOnceInTheTitleAndTheShowGoesOn) {
   const std::uint64_t pictures = form.player().PictureCount();
   RunFor(200);
   EXPECT_GT(form.player().PictureCount(), pictures);
+}
+
+// A board unplugged while the window plays: its note in the title says so
+// once, and the window goes on.
+TEST(LiveMirror, ABoardUnpluggedShowsOnceInTheTitle) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("runline-send-unplugged-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  PtyCapture board(dir);
+  const std::string url = "serial://" + board.Path().string();
+  TForm1 form;
+  form.show();
+  LiveMirror mirror(form, SenderTo(url));
+  form.Button2Click();
+  RunFor(300);
+  board.Unplug();
+  RunFor(1200);
+  const QString title = form.windowTitle();
+  EXPECT_TRUE(title.contains(QString::fromStdString("'" + url + "': gone (unplugged?): Input/output error")))
+      << title.toStdString();
+  EXPECT_EQ(title.count("gone"), 1) << title.toStdString();
+  const std::uint64_t pictures = form.player().PictureCount();
+  RunFor(200);
+  EXPECT_GT(form.player().PictureCount(), pictures);
+  std::filesystem::remove_all(dir);
 }
 
 // runline --send as a person starts it: the dark sign goes out and stands,

@@ -1,6 +1,7 @@
 // The window with a person's own show file: the exporter's pictures at the
 // items' moments, → ← and the labels going to items, the file watched.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/captions.h"
+#include "app/phrases.h"
 #include "app/show_file.h"
 #include "support/command.h"
 #include "window/form1.h"
@@ -85,6 +88,77 @@ TEST_F(ShowFileWindow, ItemsPlayAsTheExporterSaysAndTheArrowsAndLabelsGoToThem) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form.StaticText[5]->toolTip().isEmpty(); }, 2000));
   EXPECT_EQ(form.StaticText[5]->toolTip(), QString::fromUtf8("Эффект 5 · нет в этом показе"));
   EXPECT_TRUE(form.StaticText[3]->toolTip().endsWith(QString::fromUtf8(" с")));
+}
+
+// The labels of the effects the show does not hold look dimmed, the others
+// as they were; the built-in show's words bring every label back.
+TEST_F(ShowFileWindow, LabelsOfEffectsTheShowDoesNotHoldAreDimmed) {
+  TForm1 form;
+  form.show();
+  const auto text = [&](int k) {
+    return form.StaticText[static_cast<std::size_t>(k)]->palette().color(QPalette::WindowText);
+  };
+  const QColor dimmed = QColor::fromRgb(kAbsentLabelTextRgb), plain = form.ColorOf(SysColor::clWindowText);
+  ASSERT_NE(dimmed, plain);
+  ASSERT_TRUE(form.OpenShowFile(Write("9 ОТКРЫТО\n3*2 Привет\n12\n")));
+  for (int k = 1; k <= kLabelCount; ++k) {
+    EXPECT_EQ(text(k), k == 3 || k == 9 || k == 12 ? plain : dimmed) << "label " << k;
+  }
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  EXPECT_EQ(text(9), form.ColorOf(SysColor::clWindow)) << "the effect under way is highlighted";
+  EXPECT_EQ(text(5), dimmed);
+  form.UseWords(PhrasesOfMessage("Привет"));
+  for (int k = 1; k <= kLabelCount; ++k) EXPECT_NE(text(k), dimmed) << "label " << k;
+}
+
+// The path is watched, not the file first opened: deleted and made again,
+// renamed over, edited in place, the newest text that reads plays; a FIFO
+// put there is refused at once and the window goes on.
+TEST_F(ShowFileWindow, ThePathIsWatchedWhateverIsDoneToTheFile) {
+  const QString path = Write("9 ОТКРЫТО\n");
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(form.OpenShowFile(path));
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  const auto items = [&] { return form.player().UsedShowFile()->items.size(); };
+  const QString note = QString::fromUtf8("Показ из файла show.txt");
+
+  fs::remove(dir_ / "show.txt");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.showNote()->text().contains("cannot read it"); }, 5000));
+  Write("12\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.CurrentEffect() == 12; }, 5000)) << "deleted and made again";
+  EXPECT_EQ(form.showNote()->text(), note);
+
+  Write("3 Привет\n14 Да\n", "show.txt.new");
+  fs::rename(dir_ / "show.txt.new", dir_ / "show.txt");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return items() == 2; }, 5000)) << "renamed over";
+  Write("3 Привет\n14 Да\n12\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return items() == 3; }, 5000)) << "then edited in place";
+  EXPECT_EQ(form.showNote()->text(), note);
+
+  fs::remove(dir_ / "show.txt");
+  ASSERT_EQ(::mkfifo((dir_ / "show.txt").c_str(), 0600), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.showNote()->text().contains("is a FIFO"); }, 5000))
+      << form.showNote()->text().toStdString();
+  EXPECT_EQ(items(), 3u) << "the show that read stays";
+  fs::remove(dir_ / "show.txt");
+  Write("9 ОТКРЫТО\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return items() == 1; }, 5000));
+  EXPECT_EQ(form.showNote()->text(), note);
+}
+
+// Opened from the start, a FIFO is refused at once, with or without a window.
+TEST_F(ShowFileWindow, AFifoIsRefusedWithoutWaiting) {
+  const fs::path fifo = dir_ / "fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  TForm1 form;
+  EXPECT_FALSE(form.OpenShowFile(QString::fromStdString(fifo.string())));
+  EXPECT_TRUE(form.showNote()->text().endsWith("fifo.txt: is a FIFO; give a show file"))
+      << form.showNote()->text().toStdString();
+  const auto r = RunCommand("QT_QPA_PLATFORM=offscreen timeout 10 " + std::string(RUNLINE_WINDOW_BIN) +
+                            " --show " + fifo.string() + " 2>&1");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_EQ(r.out, "runline: " + fifo.string() + ": is a FIFO; give a show file\n");
 }
 
 TEST_F(ShowFileWindow, AChangedFileIsTakenAndOneThatNoLongerReadsKeepsTheShow) {

@@ -111,6 +111,10 @@ TEST(Words, TheCommandLineRefusesWhatItDoesNotKnowBeforeAnyWindow) {
     EXPECT_EQ(r.out.find("-platform"), std::string::npos) << args << ": " << r.out;
     EXPECT_EQ(r.out.find("-style"), std::string::npos) << args << ": " << r.out;
   }
+  // And Qt reads them: a platform it does not have is Qt's refusal, naming it.
+  const auto qt = RunCommand("env -u QT_QPA_PLATFORM " + runline + " -platform nosuchplatform 2>&1");
+  EXPECT_NE(qt.status, 0) << qt.out;
+  EXPECT_NE(qt.out.find("\"nosuchplatform\""), std::string::npos) << qt.out;
   const auto help = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + runline + " --help");
   EXPECT_EQ(help.status, 0) << "the help needs no display";
   EXPECT_NE(help.out.find("--universe-size"), std::string::npos);

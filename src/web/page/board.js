@@ -10,7 +10,7 @@ let board = null;  // { port, writer, timer }
 async function connectBoard() {
   try {
     const port = await navigator.serial.requestPort();
-    await port.open({ baudRate: 115200 });
+    await port.open({ baudRate: Number("{{serial_baud}}") });  // the core's line rate (kSerialBaud)
     board = { port, writer: port.writable.getWriter(), timer: 0 };
   } catch (error) {
     usbState.textContent = "{{usb_lost}}" + error.message;

@@ -18,23 +18,32 @@ let took = null;
 // and the name "Сохранить показ" gives it.
 let savedText = null;
 let savedName = "{{editor_save_name}}";
+// The comment and empty lines after the last item of the show it lists.
+let tail = "";
 
 const field = (row, name) => row.querySelector(`.${name}`);
 
-// The word fields the row's effect takes: none, one, or two for effect 16.
-function fitWords(row) {
+// The word fields the row's effect takes: none, one, or two for effect 16;
+// and, with `kept`, those that hold words (of a show the core refused, to
+// mend).
+function fitWords(row, kept) {
   const takes = Number(field(row, "effect").selectedOptions[0].dataset.words);
-  row.querySelectorAll(".words").forEach((words, k) => { words.hidden = k >= takes; });
+  row.querySelectorAll(".words").forEach((words, k) => {
+    words.hidden = k >= takes && !(kept && words.querySelector("input").value);
+  });
 }
 
-function newRow(effect, count, words) {
+// A row of an item: its effect, its count (as written), its words and the
+// comment lines above it, which go where it goes.
+function newRow(effect, count, words, notes = "") {
   const row = itemTemplate.content.firstElementChild.cloneNode(true);
   // As the option's attribute: choosing it through the list's value costs
   // a style and layout pass for every row.
   field(row, "effect").options[effect - 1].defaultSelected = true;
   field(row, "count").value = String(count);
   row.querySelectorAll(".words input").forEach((input, k) => { input.value = words[k] ?? ""; });
-  fitWords(row);
+  if (notes) row.dataset.notes = notes;
+  fitWords(row, true);
   return row;
 }
 
@@ -51,9 +60,15 @@ function numberRows() {
 // whole sign, and the built-in show has 19).
 const workshop = document.getElementById("workshop");
 let listed = null;  // what the editor lists once it is opened
+let marked = null;  // and the item the core refused in it, with why
 const rows = () => Array.from(itemList.children);
-function listItems(items) {
+// The editor lists a show anew: what "Сохранить показ" saves is then its rows.
+function listItems(items, refused = null, lines = "") {
   listed = items;
+  marked = refused;
+  tail = lines;
+  savedText = null;
+  showReason.textContent = "";
   if (workshop.open) makeRows();
 }
 function makeRows() {
@@ -61,39 +76,68 @@ function makeRows() {
   itemList.replaceChildren(...listed.map((item) => newRow(...item)));
   listed = null;
   numberRows();
+  const row = marked && rows()[marked.item];
+  if (row) field(row, "why").textContent = marked.why;
+  else if (marked) showReason.textContent = marked.why;
+  marked = null;
 }
 
-// The editor lists the show file the core read last.
-function fillEditor() {
+// The editor lists the show file the core read last, and the item it
+// refused, if any, with why.
+function fillEditor(why) {
   const items = [];
   for (let i = 0; i < M._rl_edit_count(); ++i) {
     const words = [];  // each read before the next: they come through one buffer
     for (let k = 0, at; (at = M._rl_edit_words(i, k)); ++k) words.push(cString(M, at));
-    items.push([M._rl_edit_effect(i), M._rl_edit_times(i), words]);
+    items.push([M._rl_edit_effect(i), cString(M, M._rl_edit_times(i)), words, cString(M, M._rl_edit_notes(i))]);
   }
-  listItems(items);
+  listItems(items, why ? { item: M._rl_edit_refused_item(), why } : null, cString(M, M._rl_edit_tail()));
 }
 
-// A row as the core takes an item: its effect, its count (0 for what is
-// no number, which the core refuses) and the words its effect takes.
+// A show file's text (bytes) named `name` read into the editor, refused or
+// not: "" when the core takes it, else why not.
+function readShow(bytes, name) {
+  toShowBuffer(M, bytes);
+  toTextBuffer(M, name);
+  const why = cString(M, M._rl_edit_read());
+  fillEditor(why);
+  return why;
+}
+
+// The words in the field play in the built-in show: the editor says so and
+// lists its effects, each that shows words with those, for an edit to make
+// a show of the reader's own.
+function listWords(text) {
+  const options = Array.from(itemTemplate.content.querySelector(".effect").options);
+  listItems(options.map((option) => [Number(option.value), 1, option.dataset.words > 0 ? [text] : []]));
+  showReason.textContent = "{{editor_words_note}}";
+  savedName = "{{editor_save_name}}";
+}
+
+// A row as the core takes an item: its effect, its count as written (the
+// core reads it and names what is wrong with it), the words of the fields
+// it shows, and the comment lines above it.
 function rowItem(row) {
-  const count = field(row, "count").value;
-  const takes = Number(field(row, "effect").selectedOptions[0].dataset.words);
-  const words = Array.from(row.querySelectorAll(".words input"), (input) => input.value).slice(0, takes);
+  const words = Array.from(row.querySelectorAll(".words:not([hidden]) input"), (input) => input.value);
   while (words.length && !words[words.length - 1]) words.pop();  // an empty field is no words
-  return { effect: Number(field(row, "effect").value), count: /^[0-9]{1,9}$/.test(count) ? Number(count) : 0, words };
+  return { effect: Number(field(row, "effect").value), count: field(row, "count").value, words, notes: row.dataset.notes ?? "" };
 }
 
 // The rows to the core, as the items of a show file.
 function giveRows() {
   const encoder = new TextEncoder();
-  M._rl_edit_clear();
+  makeRows();
+  const lines = encoder.encode(tail);
+  toShowBuffer(M, lines);
+  M._rl_edit_clear(lines.length);
   for (const item of rows().map(rowItem)) {
-    const words = item.words.map((w) => encoder.encode(w));
-    const bytes = new Uint8Array(words.reduce((n, w) => n + w.length, 0));
-    words.reduce((at, w) => (bytes.set(w, at), at + w.length), 0);
+    const [count, notes, ...words] = [item.count, item.notes, ...item.words].map((w) => encoder.encode(w));
+    const parts = [count, ...words, notes];
+    const bytes = new Uint8Array(parts.reduce((n, w) => n + w.length, 0));
+    parts.reduce((at, w) => (bytes.set(w, at), at + w.length), 0);
     toShowBuffer(M, bytes);
-    M._rl_edit_add(item.effect, item.count, words.length > 0 ? words[0].length : -1, words.length > 1 ? words[1].length : -1);
+    M._rl_edit_add(item.effect, count.length, words.length > 0 ? words[0].length : -1,
+      words.length > 1 ? words[1].length : -1, notes.length);
   }
 }
 
@@ -142,6 +186,10 @@ function moveItem(event) {
     itemList.insertBefore(list[i + 1], row);
     from = i + 1;
   } else if (button.matches(".remove")) {
+    // Its comment lines stay, above the item that takes its place.
+    const next = list[i + 1];
+    if (row.dataset.notes && next) next.dataset.notes = row.dataset.notes + (next.dataset.notes ?? "");
+    else if (row.dataset.notes) tail = row.dataset.notes + tail;
     row.remove();
     from = Math.min(i, list.length - 2);
     (from >= 0 ? field(rows()[from], "remove") : addButton).focus();
@@ -171,14 +219,8 @@ async function openFile(file) {
     return;
   }
   act(() => {
-    toShowBuffer(M, bytes);
-    toTextBuffer(M, file.name);
-    const why = cString(M, M._rl_edit_read());
-    showReason.textContent = why;
-    if (why) return;
-    fillEditor();
     savedName = file.name;
-    takeEdit(0);
+    if (!readShow(bytes, file.name)) takeEdit(0);
   });
 }
 
@@ -191,7 +233,7 @@ function dropFile(event) {
 }
 
 function saveShow() {
-  if (savedText === null) {
+  if (savedText === null) {  // the show it lists, untouched
     giveRows();
     savedText = cString(M, M._rl_edit_text());
   }
@@ -222,13 +264,9 @@ export function showEditor(parts) {
     listItems,
     // A shared show is shown to its reader.
     open() { workshop.open = true; },
-    // A show file's text from the address, as the core took it or refused it
-    // (why): refused, the reason stands atop the editor; taken, it lists it.
-    showRead(why) {
-      showReason.textContent = why;
-      if (why) return;
-      M._rl_edit_of_show();
-      fillEditor();
-    },
+    // A show file's text from the address, taken or refused: the editor
+    // lists it, a refused item marked with why, ready to mend.
+    showRead(text) { readShow(new TextEncoder().encode(text), "show"); },
+    listWords,
   };
 }

@@ -11,10 +11,8 @@ export function toShowBuffer(M, bytes) {
   M.HEAPU8.set(bytes, M._rl_show_buffer(bytes.length));
 }
 
-// The text in the text buffer, cut to its size, ending in a NUL.
+// The text in the text buffer, whole: the core sees what it refuses.
 export function toTextBuffer(M, text) {
-  const bytes = new TextEncoder().encode(text).subarray(0, M._rl_text_buffer_size() - 1);
-  const at = M._rl_text_buffer();
-  M.HEAPU8.set(bytes, at);
-  M.HEAPU8[at + bytes.length] = 0;
+  const bytes = new TextEncoder().encode(text);
+  M.HEAPU8.set(bytes, M._rl_text_buffer(bytes.length));
 }

@@ -83,9 +83,14 @@ function showLabels() {
 }
 
 // The tooltips follow what the sign plays: each label's length, or why it
-// plays nothing in the reader's own show.
+// plays nothing in the reader's own show; such a label is dimmed, as a
+// control that does nothing is.
 function showTips() {
-  labels.forEach((label, i) => { label.title = cString(M, M._rl_effect_tip(i + 1)); });
+  labels.forEach((label, i) => {
+    label.title = cString(M, M._rl_effect_tip(i + 1));
+    if (M._rl_effect_absent(i + 1)) label.setAttribute("aria-disabled", "true");
+    else label.removeAttribute("aria-disabled");
+  });
 }
 
 function showMessage(message) {

@@ -22,7 +22,7 @@ const controls = player({ act, started: () => started, changed: board.feed });
 // The editor and what plays each tell the other: made in turn, the first
 // reaches the second only once the show has started.
 const editor = showEditor({ act, player: controls, took: (text) => plays.tookShow(text) });
-const plays = whatPlays({ act, player: controls, listShow: editor.showRead });
+const plays = whatPlays({ act, player: controls, listShow: editor.showRead, listWords: editor.listWords });
 const files = downloads({ act, playing: plays.current });
 
 // ?text=MESSAGE puts the words on the sign, ?show=TEXT plays a show file's

@@ -7,7 +7,8 @@ const wordsForm = document.getElementById("words");
 const textField = document.getElementById("text");
 const reason = document.getElementById("reason");
 let M = null;  // the show, once ready
-let player = null;  // as whatPlays() is given it
+let player = null;  // these two as whatPlays() is given them
+let listWords = null;
 // The show the sign plays, as the downloads' worker takes it: the words of
 // the built-in show (kind 0, "" for its own) or a show file's text (kind 1).
 let playing = { kind: 0, text: "" };
@@ -26,7 +27,8 @@ function keepInAddress(name, value, left) {
 }
 
 // A person's words: the core says whether the sign can show them and why
-// not; taken, they stay in the address bar so that a link shares them.
+// not; taken, they stay in the address bar so that a link shares them, and
+// the editor lists the show they play in.
 function useText(text, pressNow) {
   toTextBuffer(M, text);
   const why = cString(M, M._rl_use_text(pressNow ? 1 : 0, performance.now()));
@@ -34,6 +36,7 @@ function useText(text, pressNow) {
   if (why) return false;
   playing = { kind: 0, text };
   player.showTips();
+  listWords(text);
   return true;
 }
 
@@ -45,10 +48,11 @@ function tookShow(text) {
 }
 
 // act runs an action once the show has started; player is the player's
-// controls; listShow(why) tells the editor whether the core took a show
-// file's text (why is "") or why not.
-export function whatPlays({ act, player: controls, listShow }) {
+// controls; listShow(text) has the editor list a show file's text, taken
+// or refused; listWords(text), the built-in show with the words taken.
+export function whatPlays({ act, player: controls, listShow, listWords: listTheWords }) {
   player = controls;
+  listWords = listTheWords;
   wordsForm.addEventListener("submit", (event) => {
     event.preventDefault();
     act(() => {
@@ -66,8 +70,7 @@ export function whatPlays({ act, player: controls, listShow }) {
     },
     // ?show=TEXT: a show file's text in place of the built-in show. Refused,
     // the reason ("show:LINE: ...") stands where a refusal of the words does
-    // and atop the editor, and the built-in show plays. Taken, the editor
-    // lists its items.
+    // and the built-in show plays; taken or not, the editor lists its items.
     useShow(text) {
       toShowBuffer(M, new TextEncoder().encode(text));
       const why = cString(M, M._rl_use_show(0, performance.now()));
@@ -76,7 +79,7 @@ export function whatPlays({ act, player: controls, listShow }) {
         playing = { kind: 1, text };
         player.showTips();
       }
-      listShow(why);
+      listShow(text);
     },
     tookShow,
     current: () => playing,
