@@ -3,6 +3,7 @@
 // (--format hex) or through the board's bootloader (--upload).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -22,8 +23,9 @@ std::vector<std::uint8_t> BoardImageOf(const ShowStream& show, const ExportOptio
 
 // Writes the image through the board's bootloader at --upload's port and
 // reads it back, telling what it does on standard output: 0 when written
-// and verified, 1 when the write failed (said in a person's words).
-// UsageError, nothing written, for a port that is not a serial port.
-int UploadShow(const ExportOptions& o);
+// and verified, 1 when the write failed or `stop` was set (said in a
+// person's words on standard error). UsageError, nothing written, for a
+// show too large or a port that is not a serial port.
+int UploadShow(const ExportOptions& o, const std::atomic<bool>& stop);
 
 }  // namespace runline

@@ -17,6 +17,7 @@
 #include "app/moments.h"
 #include "app/phrases.h"
 #include "cli/command_line.h"
+#include "encode/packed.h"
 #include "encode/saves.h"
 #include "window/icon_image.h"
 
@@ -91,6 +92,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(signMenu_->addAction(Text(kSaveGifAction)), &QAction::triggered, this, [this] { AskToSaveGif(); });
   connect(signMenu_->addAction(Text(kSaveBoardAction)), &QAction::triggered, this,
           [this] { AskToSaveBoardHeader(); });
+  connect(signMenu_->addAction(Text(kWriteBoardAction)), &QAction::triggered, this,
+          [this] { AskToWriteBoard(); });
   QAction* open = signMenu_->addAction(Text(kOpenShowAction));
   open->setShortcut(QKeySequence::Open);
   connect(open, &QAction::triggered, this, [this] { AskForShowFile(); });
@@ -322,6 +325,21 @@ void TForm1::AskToSaveBoardHeader() {
   const QString path =
       QFileDialog::getSaveFileName(this, Text(kSaveBoardTitle), Text(kSaveBoardName), Text(kSaveBoardFilter));
   if (!path.isEmpty()) SaveBoardHeader(path);
+}
+
+void TForm1::AskToWriteBoard() {
+  if (!boardDialog_) {
+    std::string packed;
+    try {
+      packed = EncodePacked(FirmwareSource(ShowStream(RequestOfPlayer(player_))));
+    } catch (const ShowTooLong& e) {
+      SetNote(Text(kWriteBoardFailed) + QString::fromUtf8(e.what()), true);
+      return;
+    }
+    boardDialog_ = new BoardDialog(this, std::move(packed));
+    boardDialog_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  boardDialog_->open();
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

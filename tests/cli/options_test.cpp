@@ -136,6 +136,8 @@ TEST(OptionTable, EveryOptionGivenTwiceIsRefusedAlike) {
       {"--panel", "32x8"},
       {"--order", "RGB"},
       {"--gamma", "2.2"},
+      {"--board", "uno"},
+      {"--upload", "/dev/ttyUSB0"},
   };
   for (const OptionEntry& e : OptionTable()) {
     std::vector<std::string> value;
