@@ -92,13 +92,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(signMenu_->addAction(Text(kSaveGifAction)), &QAction::triggered, this, [this] { AskToSaveGif(); });
   connect(signMenu_->addAction(Text(kSaveBoardAction)), &QAction::triggered, this,
           [this] { AskToSaveBoardHeader(); });
-  connect(signMenu_->addAction(Text(kWriteBoardAction)), &QAction::triggered, this,
-          [this] { AskToWriteBoard(); });
   QAction* open = signMenu_->addAction(Text(kOpenShowAction));
   open->setShortcut(QKeySequence::Open);
   connect(open, &QAction::triggered, this, [this] { AskForShowFile(); });
   // The menu's shortcut works while the menu is closed too.
   addAction(open);
+  connect(signMenu_->addAction(Text(kWriteBoardAction)), &QAction::triggered, this,
+          [this] { AskToWriteBoard(); });
 
   Timer1 = new TTimer(this, [this] { Timer1Timer(); });
   Button2->setFocus();
