@@ -7,7 +7,7 @@ set(runline_web_exports
   _rl_text_buffer _rl_use_text _rl_effect_tip _rl_show_buffer _rl_use_show _rl_picture
   _rl_serial_take _rl_serial_frame_size _rl_serial_due
   _rl_edit_clear _rl_edit_add _rl_edit_text _rl_edit_use _rl_edit_refused_item _rl_edit_read _rl_edit_count
-  _rl_edit_effect _rl_edit_times _rl_edit_words _rl_edit_notes _rl_edit_tail _rl_effect_absent
+  _rl_edit_effect _rl_edit_times _rl_edit_words _rl_edit_notes _rl_edit_tail _rl_effect_absent _rl_use_language _rl_localized
   _rle_input _rle_use _rle_gif _rle_board_header _rle_picture _rle_png _rle_output _rle_output_size _rle_failure)
 list(JOIN runline_web_exports "," runline_web_exports)
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "live/protocols.h"
@@ -19,6 +20,13 @@ SplitArgument SplitOption(std::string_view arg) {
   }
   return split;
 }
+
+Language CommandLineLanguage() {
+  return LanguageOfEnvironment(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))
+      .value_or(Language::kEnglish);
+}
+
+std::string Spoken(std::string_view message) { return Localized(message, CommandLineLanguage()); }
 
 std::string OneOf(const std::vector<std::string>& names) {
   std::string out;

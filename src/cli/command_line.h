@@ -15,6 +15,7 @@
 
 #include "app/phrases.h"
 #include "app/show_file.h"
+#include "base/messages.h"
 #include "live/layout.h"
 #include "live/url.h"
 #include "show/host.h"
@@ -62,6 +63,12 @@ ShowPhrases ReadPhrasesFile(const std::string& path);
 // A show file (--show FILE), read whole and checked; every refusal is one
 // line, "FILE:LINE: what is wrong".
 std::shared_ptr<const ShowFile> ReadShowFile(const std::string& path);
+
+// The command line's language: English, or Russian when the environment
+// names a Russian locale (LC_ALL, then LC_MESSAGES, then LANG).
+Language CommandLineLanguage();
+// A message as the command line prints it, in its language.
+std::string Spoken(std::string_view message);
 
 // The help lines of the shared options, as both programs print them.
 std::string_view WordsHelp();     // --text and --phrases

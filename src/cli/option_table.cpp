@@ -210,6 +210,11 @@ constexpr OptionEntry kOptions[] = {
     {.name = "--version", .kind = Kind::kNone,
      .help = {Section::kOptions, "      --version         show the version\n"},
      .set = [](const OptionValue&, CommandLine& o) { o.version = true; }},
+    {.name = "--lang", .takes = Program::kWindow, .kind = Kind::kWord, .words = "ru|en",
+     .help = {Section::kOptions, R"(      --lang ru|en      the window's language: Russian, or English (default:
+                        English where the system's language is, else Russian)
+)"},
+     .set = [](const OptionValue& v, CommandLine& o) { o.language = LanguageNamed(v.text); }},
     {.name = "--send", .takes = Program::kWindow,
      .help = {Section::kLive, "", [] {
                 return R"(  --send URL            also show the sign on a network LED controller, as the

@@ -45,6 +45,7 @@ struct CommandLine {
   live::PixelLayout layout;              // its layout options
   bool help = false;
   bool version = false;
+  std::optional<Language> language;  // the window's --lang
   // The exporter's.
   std::optional<std::string> formatName;  // --format, as given
   std::vector<std::int64_t> presses{0};   // --press-at

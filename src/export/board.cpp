@@ -114,7 +114,7 @@ bool PortThere(const std::string& path, int baud) {
     return true;
   } catch (const live::SerialPortError& e) {
     if (e.error() == 0) throw UsageError("--upload: " + std::string(e.what()));
-    std::fprintf(stderr, "runline-export: %s\n", e.what());
+    std::fprintf(stderr, "runline-export: %s\n", Spoken(e.what()).c_str());
     return false;
   }
 }
@@ -145,7 +145,7 @@ int UploadShow(const ExportOptions& o, const std::atomic<bool>& stop) {
   } catch (const cli::UploadError& e) {
     line.End();
     std::fflush(stdout);
-    std::fprintf(stderr, "runline-export: %s\n", e.what());
+    std::fprintf(stderr, "runline-export: %s\n", Spoken(e.what()).c_str());
     return 1;
   }
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "encode/saves.h"
 #include "export/options.h"
@@ -14,7 +15,8 @@ namespace {
 void ShowProgress(std::size_t done, std::size_t total) {
   static const bool terminal = isatty(STDERR_FILENO);
   if (!terminal || (done % 64 != 0 && done != total)) return;
-  std::fprintf(stderr, "\rrunline-export: picture %zu of %zu", done, total);
+  const std::string line = Spoken("picture " + std::to_string(done) + " of " + std::to_string(total));
+  std::fprintf(stderr, "\rrunline-export: %s", line.c_str());
   if (done == total) std::fputc('\n', stderr);
 }
 }  // namespace

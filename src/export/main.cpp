@@ -55,13 +55,15 @@ int PlayLive(const ExportOptions& o) {
   } catch (const live::LiveError& e) {
     throw UsageError(e.what());
   }
-  if (!warning.empty()) std::cerr << "runline-export: " << warning << '\n';
+  if (!warning.empty()) std::cerr << "runline-export: " << Spoken(warning) << '\n';
   if (const auto pace = o.layout.PaceWarning(); pace && !o.live->protocol->device)
-    std::cerr << "runline-export: " << o.live->Describe() << ": " << *pace << '\n';
+    std::cerr << "runline-export: " << o.live->Describe() << ": " << Spoken(*pace) << '\n';
   CatchStopSignals();
   if (isatty(STDERR_FILENO)) {
-    std::cerr << "runline-export: playing on " << o.live->Describe() << (o.loop ? " again and again" : "")
-              << "; Ctrl+C stops\n";
+    std::cerr << "runline-export: "
+              << Spoken("playing on " + o.live->Describe() + (o.loop ? " again and again" : "") +
+                        "; Ctrl+C stops")
+              << '\n';
   }
 
   const ShowStream stream(RequestOf(o));
@@ -76,14 +78,15 @@ int PlayLive(const ExportOptions& o) {
   if (const auto gone = output->GoneReport()) std::cerr << "runline-export: " << *gone << '\n';
   output->Terminate();
   const std::vector<std::string> failures = output->FailureReport();
-  for (const std::string& line : failures) std::cerr << "runline-export: " << line << '\n';
+  for (const std::string& line : failures) std::cerr << "runline-export: " << Spoken(line) << '\n';
   return failures.empty() ? 0 : 1;
 }
 
 // What the effects raised on the way (the show went on), as every format
 // reports it.
 void ReportRaised(const ShowStream& show) {
-  for (const std::string& e : show.Raised()) std::cerr << "runline-export: the show raised: " << e << '\n';
+  for (const std::string& e : show.Raised())
+    std::cerr << "runline-export: " << Spoken("the show raised: " + e) << '\n';
 }
 
 int Run(const ExportOptions& o) {
@@ -133,13 +136,13 @@ int main(int argc, char** argv) {
     }
     return Run(o);
   } catch (const UsageError& e) {
-    std::cerr << "runline-export: " << e.what() << '\n';
+    std::cerr << "runline-export: " << Spoken(e.what()) << '\n';
     return 2;
   } catch (const OutputError& e) {
-    std::cerr << "runline-export: " << e.what() << '\n';
+    std::cerr << "runline-export: " << Spoken(e.what()) << '\n';
     return 1;
   } catch (const std::exception& e) {
-    std::cerr << "runline-export: " << e.what() << '\n';
+    std::cerr << "runline-export: " << Spoken(e.what()) << '\n';
     return 1;
   }
 }

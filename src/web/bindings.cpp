@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
 #include "web/serial_stream.h"
 #include "web/web_host.h"
 
@@ -46,6 +48,14 @@ int& RefusedItem() {
   return item;
 }
 
+// The page's language (rl_use_language), which the core's messages are put in.
+runline::Language& PageLanguage() {
+  static runline::Language language = runline::Language::kRussian;
+  return language;
+}
+
+std::string Said(std::string_view message) { return runline::Localized(message, PageLanguage()); }
+
 // A string handed to the page: valid until the next one.
 const char* Kept(std::string text) {
   static std::string kept;
@@ -55,6 +65,12 @@ const char* Kept(std::string text) {
 }  // namespace
 
 extern "C" {
+
+// The page speaks English (1) or Russian (0, as it starts): the messages of
+// the core that the page shows come in it.
+EMSCRIPTEN_KEEPALIVE void rl_use_language(int english) {
+  PageLanguage() = english ? runline::Language::kEnglish : runline::Language::kRussian;
+}
 
 // "Пуск" was pressed.
 EMSCRIPTEN_KEEPALIVE void rl_press(double nowMs) { Page().Press(nowMs); }
@@ -73,7 +89,7 @@ EMSCRIPTEN_KEEPALIVE int rl_paused() { return Page().player().Paused() ? 1 : 0; 
 // The window's caption as it stands (it says so while paused), UTF-8 ending in a NUL.
 EMSCRIPTEN_KEEPALIVE const char* rl_caption() {
   static std::string caption;
-  caption = Page().player().Caption();
+  caption = Said(Page().player().Caption());
   return caption.c_str();
 }
 
@@ -84,11 +100,14 @@ EMSCRIPTEN_KEEPALIVE char* rl_text_buffer(int bytes) {
   Text().resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
   return Text().data();
 }
+// A message of the core in the text buffer (one the downloads' worker
+// brought), in the page's language, UTF-8 ending in a NUL.
+EMSCRIPTEN_KEEPALIVE const char* rl_localized() { return Kept(Said(Text())); }
 
 // The words in the text buffer go on the sign; start != 0: the show starts
 // anew with them. "" when taken, else why not (UTF-8, ending in a NUL).
 EMSCRIPTEN_KEEPALIVE const char* rl_use_text(int start, double nowMs) {
-  return Kept(Page().UseText(Text(), nowMs, start != 0));
+  return Kept(Said(Page().UseText(Text(), nowMs, start != 0)));
 }
 
 // Where the page writes a show file's text (UTF-8, `bytes` long) for
@@ -104,7 +123,7 @@ EMSCRIPTEN_KEEPALIVE char* rl_show_buffer(int bytes) {
 // reason (UTF-8, ending in a NUL).
 EMSCRIPTEN_KEEPALIVE const char* rl_use_show(int start, double nowMs) {
   static std::string refusal;
-  refusal = Page().UseShow(ShowText(), nowMs, start != 0);
+  refusal = Said(Page().UseShow(ShowText(), nowMs, start != 0));
   return refusal.c_str();
 }
 
@@ -145,7 +164,7 @@ EMSCRIPTEN_KEEPALIVE const char* rl_edit_text() {
 EMSCRIPTEN_KEEPALIVE const char* rl_edit_use(int from, double nowMs) {
   const std::optional<runline::EditRefusal> refusal = Page().UseEdited(Edited().items, from, nowMs);
   RefusedItem() = refusal ? refusal->item : -1;
-  return Kept(refusal ? refusal->why : std::string());
+  return Kept(refusal ? Said(refusal->why) : std::string());
 }
 EMSCRIPTEN_KEEPALIVE int rl_edit_refused_item() { return RefusedItem(); }
 
@@ -157,7 +176,7 @@ EMSCRIPTEN_KEEPALIVE int rl_edit_refused_item() { return RefusedItem(); }
 EMSCRIPTEN_KEEPALIVE const char* rl_edit_read() {
   Edited() = runline::EditedShowOf(ShowText(), Text());
   RefusedItem() = Edited().refusal ? Edited().refusal->item : -1;
-  return Kept(Edited().refusalLine);
+  return Kept(Said(Edited().refusalLine));
 }
 
 // What the editor's items hold, to fill its fields: UTF-8 ending in a NUL.
@@ -190,7 +209,7 @@ EMSCRIPTEN_KEEPALIVE int rl_effect_absent(int effect) {
 // show file, why the label plays nothing), UTF-8 ending in a NUL.
 EMSCRIPTEN_KEEPALIVE const char* rl_effect_tip(int effect) {
   static std::string tip;
-  tip = Page().player().Tip(effect);
+  tip = Said(Page().player().Tip(effect));
   return tip.c_str();
 }
 
@@ -224,7 +243,7 @@ EMSCRIPTEN_KEEPALIVE int rl_current_label() { return Page().player().CurrentLabe
 EMSCRIPTEN_KEEPALIVE std::uint32_t rl_error_count() { return Page().player().ErrorCount(); }
 
 // The last error's message, UTF-8 ending in a NUL.
-EMSCRIPTEN_KEEPALIVE const char* rl_last_error() { return Page().player().LastError().c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* rl_last_error() { return Kept(Said(Page().player().LastError())); }
 
 // The board on Web Serial: the frame due at `nowMs` for the picture on the
 // sign (live/serial_frame.h, rl_serial_frame_size bytes), or 0 when none is

@@ -20,6 +20,7 @@
 #include "app/captions.h"
 #include "app/moments.h"
 #include "app/show_file.h"
+#include "base/messages.h"
 #include "live/serial_frame.h"
 #include "show/host.h"
 #include "web/page_text.h"
@@ -80,9 +81,33 @@ std::string Layout() {
 // A screen narrower than the window.
 std::string Narrow() { return "(max-width: " + std::to_string(runline::kClientArea.width - 1) + ".98px)"; }
 
-// Every part of the page: the captions as text, escaped where they stand;
+// A JSON string.
+std::string Json(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The page's texts with their English from the catalogue (base/messages.h),
+// as JSON pairs for a script's Map: the page speaks English by them. The
+// show's own captions and labels have none and stay as they are.
+std::string EnglishTexts(const std::vector<PagePart>& parts) {
+  std::string pairs;
+  for (const PagePart& part : parts) {
+    if (part.kind != PagePart::Kind::kText) continue;
+    const std::string english = runline::Localized(part.text, runline::Language::kEnglish);
+    if (english == part.text) continue;
+    pairs += (pairs.empty() ? "" : ",") + ("[" + Json(part.text) + "," + Json(english) + "]");
+  }
+  return "[" + pairs + "]";
+}
+
+// The page's own parts: the captions as text, escaped where they stand;
 // the markup, the style and the numbers made above as they are.
-std::vector<PagePart> Parts() {
+std::vector<PagePart> OwnParts() {
   using namespace runline;
   constexpr auto kVerbatim = PagePart::Kind::kVerbatim;
   return {
@@ -135,6 +160,13 @@ std::vector<PagePart> Parts() {
       {"{{show_file_max_count}}", std::to_string(kShowFileMaxCount), kVerbatim},
       {"{{serial_baud}}", std::to_string(live::kSerialBaud), kVerbatim},
   };
+}
+
+// Every part of the page: its own, and their English.
+std::vector<PagePart> Parts() {
+  std::vector<PagePart> parts = OwnParts();
+  parts.push_back({"{{english_texts}}", EnglishTexts(parts)});
+  return parts;
 }
 
 }  // namespace

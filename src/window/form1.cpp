@@ -20,6 +20,7 @@
 #include "encode/packed.h"
 #include "encode/saves.h"
 #include "window/icon_image.h"
+#include "window/language.h"
 
 namespace runline {
 
@@ -48,6 +49,7 @@ QIcon RunlineIcon() {
 }
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  WindowLanguage();  // its texts are tr()'s: the translator is in place first
   setWindowTitle(Text(kCaption));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -89,10 +91,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   showNote_->hide();
   MakeWatcher();
   signMenu_ = new QMenu(this);
-  connect(signMenu_->addAction(Text(kSaveGifAction)), &QAction::triggered, this, [this] { AskToSaveGif(); });
-  connect(signMenu_->addAction(Text(kSaveBoardAction)), &QAction::triggered, this,
+  connect(signMenu_->addAction(tr("Save GIF…")), &QAction::triggered, this, [this] { AskToSaveGif(); });
+  connect(signMenu_->addAction(tr("Save for the board…")), &QAction::triggered, this,
           [this] { AskToSaveBoardHeader(); });
-  QAction* open = signMenu_->addAction(Text(kOpenShowAction));
+  QAction* open = signMenu_->addAction(tr("Open a show…"));
   open->setShortcut(QKeySequence::Open);
   connect(open, &QAction::triggered, this, [this] { AskForShowFile(); });
   // The menu's shortcut works while the menu is closed too.
@@ -139,7 +141,7 @@ void TForm1::paintEvent(QPaintEvent* event) {
 
 void TForm1::SetTips() {
   for (int k = 1; k <= kLabelCount; ++k) {
-    const QString tip = QString::fromStdString(player_.Tip(k));
+    const QString tip = Said(player_.Tip(k));
     StaticText[static_cast<std::size_t>(k)]->setToolTip(tip);
     StaticText[static_cast<std::size_t>(k)]->setAccessibleDescription(tip);
   }
@@ -215,7 +217,7 @@ bool TForm1::OpenShowFile(const QString& path) {
     UseShowFile(ReadShowFile(path.toStdString()), path);
     return true;
   } catch (const UsageError& e) {
-    SetNote(Text(kShowFileRefused) + QString::fromUtf8(e.what()), true);
+    SetNote(tr("Show not opened: ") + Said(e.what()), true);
     return false;
   }
 }
@@ -223,7 +225,8 @@ bool TForm1::OpenShowFile(const QString& path) {
 void TForm1::UseShowFile(std::shared_ptr<const ShowFile> file, const QString& path) {
   player_.UseShowFile(std::move(file), SteadyClock::now());
   WatchShowFile(player_.UsedShowFile() ? path : QString());
-  SetNote(showPath_.isEmpty() ? QString() : Text(kShowFileNote) + QFileInfo(showPath_).fileName(), false);
+  SetNote(showPath_.isEmpty() ? QString() : tr("Show from the file ") + QFileInfo(showPath_).fileName(),
+          false);
   if (tipsPosted_) SetTips();
   ApplyLooks();
   Refresh();
@@ -231,7 +234,7 @@ void TForm1::UseShowFile(std::shared_ptr<const ShowFile> file, const QString& pa
 
 void TForm1::AskForShowFile() {
   const QString path = QFileDialog::getOpenFileName(
-      this, Text(kShowFileDialogTitle), QFileInfo(showPath_).absolutePath(), Text(kShowFileFilter));
+      this, tr("Open a show"), QFileInfo(showPath_).absolutePath(), tr("Shows (*.txt);;All files (*)"));
   if (!path.isEmpty()) OpenShowFile(path);
 }
 
@@ -279,12 +282,12 @@ bool TForm1::Save(const QString& path, const std::function<void(ByteSink&)>& wri
   } catch (const Cancelled&) {
     return false;
   } catch (const std::exception& e) {
-    error = QString::fromUtf8(e.what());
+    error = Said(e.what());
   }
   if (error.isEmpty()) return true;
   saveError_ =
       new QMessageBox(QMessageBox::Warning, Text(kCaption),
-                      Text(kSaveFailed) + QFileInfo(path).fileName() + ": " + error, QMessageBox::Ok, this);
+                      tr("Not saved: ") + QFileInfo(path).fileName() + ": " + error, QMessageBox::Ok, this);
   saveError_->setAttribute(Qt::WA_DeleteOnClose);
   saveError_->open();
   return false;
@@ -293,7 +296,7 @@ bool TForm1::Save(const QString& path, const std::function<void(ByteSink&)>& wri
 bool TForm1::SaveGif(const QString& path) {
   // A long show takes a while: its progress shows, the sign plays on, and
   // "Отмена" stops it with nothing written.
-  QProgressDialog progress(Text(kSaveProgress), Text(kSaveCancel), 0, 1000, this);
+  QProgressDialog progress(tr("Saving the GIF…"), tr("Cancel"), 0, 1000, this);
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(300);
   return Save(path, [&](ByteSink& out) {
@@ -317,13 +320,13 @@ bool TForm1::SaveBoardHeader(const QString& path) {
 
 void TForm1::AskToSaveGif() {
   const QString path =
-      QFileDialog::getSaveFileName(this, Text(kSaveGifTitle), Text(kSaveGifName), Text(kSaveGifFilter));
+      QFileDialog::getSaveFileName(this, tr("Save GIF"), Text(kSaveGifName), tr("GIF animation (*.gif)"));
   if (!path.isEmpty()) SaveGif(path);
 }
 
 void TForm1::AskToSaveBoardHeader() {
-  const QString path =
-      QFileDialog::getSaveFileName(this, Text(kSaveBoardTitle), Text(kSaveBoardName), Text(kSaveBoardFilter));
+  const QString path = QFileDialog::getSaveFileName(this, tr("Save for the board"), Text(kSaveBoardName),
+                                                    tr("C header (*.h)"));
   if (!path.isEmpty()) SaveBoardHeader(path);
 }
 
@@ -362,12 +365,12 @@ void TForm1::ReloadShowFile() {
     std::shared_ptr<const ShowFile> file = ReadShowFile(showPath_.toStdString());
     const ShowFile* used = player_.UsedShowFile();
     if (used && ShowFileText(*file) == ShowFileText(*used)) {
-      SetNote(Text(kShowFileNote) + QFileInfo(showPath_).fileName(), false);
+      SetNote(tr("Show from the file ") + QFileInfo(showPath_).fileName(), false);
       return;  // saved again unchanged: the show goes on
     }
     UseShowFile(std::move(file), showPath_);
   } catch (const UsageError& e) {
-    SetNote(Text(kShowFileKept) + QString::fromUtf8(e.what()), true);
+    SetNote(tr("The changed show was not read; the one before plays on: ") + Said(e.what()), true);
   }
 }
 
@@ -402,7 +405,7 @@ void TForm1::Refresh() {
         ApplyLook(k);
     }
   }
-  const QString caption = QString::fromStdString(player_.Caption()) + titleNote_;
+  const QString caption = Said(player_.Caption()) + titleNote_;
   if (windowTitle() != caption) setWindowTitle(caption);
   if (player_.ErrorCount() != shownErrorCount_) ShowError();
   if (player_.PictureCount() != shownPictureCount_) {
@@ -419,7 +422,7 @@ void TForm1::Refresh() {
 
 void TForm1::SetTitleNote(const QString& note) {
   titleNote_ = note;
-  setWindowTitle(QString::fromStdString(player_.Caption()) + titleNote_);
+  setWindowTitle(Said(player_.Caption()) + titleNote_);
 }
 
 int TForm1::LabelOf(const QObject* object) const {
@@ -545,7 +548,7 @@ void TForm1::ShowError() {
     errorBox_->setAttribute(Qt::WA_DeleteOnClose);
     errorBox_->setModal(false);
   }
-  errorBox_->setText(QString::fromStdString(player_.LastError()));
+  errorBox_->setText(Said(player_.LastError()));
   errorBox_->show();
 }
 

@@ -3,6 +3,7 @@
 // window brings it the clock, the clicks and keys, and shows what it says.
 #pragma once
 
+#include <QCoreApplication>
 #include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,8 @@ namespace runline {
 using SteadyClock = std::chrono::steady_clock;
 
 class TForm1 : public QWidget {
+  Q_DECLARE_TR_FUNCTIONS(TForm1)
+
  public:
   explicit TForm1(QWidget* parent = nullptr);
 

@@ -8,7 +8,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "app/captions.h"
+#include "cli/command_line.h"
+#include "window/language.h"
 
 namespace runline {
 
@@ -27,14 +28,12 @@ LiveMirror::LiveMirror(TForm1& form, std::unique_ptr<live::LiveSender> sender)
     : form_(form), sender_(std::move(sender)) {
   TForm1* target = &form;
   sender_->onFirstFailure = [target](const std::string& line) {
-    std::fprintf(stderr, "runline: %s\n", line.c_str());
+    std::fprintf(stderr, "runline: %s\n", Spoken(line).c_str());
     // From the sender's thread to the window's.
     QMetaObject::invokeMethod(
         target,
         [target, line] {
-          target->SetTitleNote(
-              QString::fromUtf8(kSendFailedSuffix.data(), static_cast<qsizetype>(kSendFailedSuffix.size())) +
-              QString::fromStdString(line));
+          target->SetTitleNote(QCoreApplication::translate("LiveMirror", " — not sent: ") + Said(line));
         },
         Qt::QueuedConnection);
   };
@@ -53,7 +52,7 @@ LiveMirror::~LiveMirror() {
   form_.afterRefresh = nullptr;
   sender_->Stop();
   for (const std::string& line : sender_->output().FailureReport()) {
-    std::fprintf(stderr, "runline: %s\n", line.c_str());
+    std::fprintf(stderr, "runline: %s\n", Spoken(line).c_str());
   }
 }
 

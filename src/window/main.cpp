@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "live/output.h"
 #include "window/form1.h"
+#include "window/language.h"
 #include "window/live_mirror.h"
 
 namespace {
@@ -40,7 +41,7 @@ void PrintUsage() {
 
 // Bad input: one line, status 2, no window.
 [[noreturn]] void Refuse(const std::string& message) {
-  std::fprintf(stderr, "runline: %s\n", message.c_str());
+  std::fprintf(stderr, "runline: %s\n", runline::Spoken(message).c_str());
   std::exit(2);
 }
 
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
       std::string warning;
       output = std::make_unique<runline::live::LiveOutput>(
           runline::live::LiveSettings{*options.live, options.layout, {}}, warning);
-      if (!warning.empty()) std::fprintf(stderr, "runline: %s\n", warning.c_str());
+      if (!warning.empty()) std::fprintf(stderr, "runline: %s\n", runline::Spoken(warning).c_str());
     } catch (const runline::live::LiveError& e) {
       Refuse(e.what());
     }
@@ -128,9 +129,10 @@ int main(int argc, char** argv) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if ((!display || !*display) && (!wayland || !*wayland) && (!platform || !*platform) &&
       !args.platformGiven) {
-    std::fprintf(stderr,
-                 "runline: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                 "try 'xvfb-run runline', or runline-export for the show without a window\n");
+    const std::string why = runline::Spoken(
+        "no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "try 'xvfb-run runline', or runline-export for the show without a window");
+    std::fprintf(stderr, "runline: %s\n", why.c_str());
     return 1;
   }
 
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
   int qtArgc = static_cast<int>(args.qt.size());
   args.qt.push_back(nullptr);
   QApplication app(qtArgc, args.qt.data());
+  runline::UseLanguage(options.language.value_or(runline::SystemLanguage()));
   try {
     runline::TForm1 form;
     if (options.phrases) form.UseWords(*options.phrases);
@@ -152,8 +155,8 @@ int main(int argc, char** argv) {
     return app.exec();
   } catch (const std::exception& e) {
     // The window never opened: say why where the person looks, and fail.
-    std::fprintf(stderr, "runline: %s\n", e.what());
-    QMessageBox::critical(nullptr, "runline", QString::fromUtf8(e.what()));
+    std::fprintf(stderr, "runline: %s\n", runline::Spoken(e.what()).c_str());
+    QMessageBox::critical(nullptr, "runline", runline::Said(e.what()));
   }
   return 1;
 }

@@ -3,16 +3,10 @@
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
-#include "app/captions.h"
 #include "app/phrases.h"
+#include "window/language.h"
 
 namespace runline {
-
-namespace {
-QString Text(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-}  // namespace
 
 QValidator::State MessageValidator::validate(QString& input, int&) const {
   if (input.isEmpty()) return Intermediate;  // nothing typed yet
@@ -21,15 +15,16 @@ QValidator::State MessageValidator::validate(QString& input, int&) const {
     refusal_.clear();
     return Acceptable;
   } catch (const MessageError& e) {
-    refusal_ = QString::fromUtf8(e.what());
+    refusal_ = Said(e.what());
     return Invalid;
   }
 }
 
 WordsDialog::WordsDialog(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(Text(kWordsTitle));
+  setWindowTitle(tr("Your own words"));
   auto* layout = new QVBoxLayout(this);
-  auto* prompt = new QLabel(Text(kWordsPrompt), this);
+  auto* prompt = new QLabel(
+      tr("Words on the sign: 1 to %1 characters (Latin, Cyrillic, digits, signs):").arg(kMessageMax), this);
   prompt->setWordWrap(true);
   field_ = new QLineEdit(this);
   validator_ = new MessageValidator(this);
@@ -38,8 +33,8 @@ WordsDialog::WordsDialog(QWidget* parent) : QDialog(parent) {
   reason_ = new QLabel(this);
   reason_->setWordWrap(true);
   auto* buttons = new QDialogButtonBox(this);
-  show_ = buttons->addButton(Text(kWordsShowButton), QDialogButtonBox::AcceptRole);
-  buttons->addButton(Text(kWordsCancelButton), QDialogButtonBox::RejectRole);
+  show_ = buttons->addButton(tr("Show"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
   show_->setDefault(true);
   layout->addWidget(prompt);
   layout->addWidget(field_);

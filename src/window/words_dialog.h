@@ -2,6 +2,7 @@
 // person types, what the sign's font cannot draw, and says why.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,8 @@ class MessageValidator : public QValidator {
 };
 
 class WordsDialog : public QDialog {
+  Q_DECLARE_TR_FUNCTIONS(WordsDialog)
+
  public:
   explicit WordsDialog(QWidget* parent);
   QLineEdit* Field() const { return field_; }

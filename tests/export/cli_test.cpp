@@ -95,6 +95,36 @@ TEST_F(ExportCli, BadInputGetsOneLineAndStatus2AndNoFile) {
   }
 }
 
+// English by default; Russian where the environment names a Russian locale,
+// the first of LC_ALL, LC_MESSAGES and LANG that is set deciding.
+TEST_F(ExportCli, RefusalsSpeakTheLanguageTheEnvironmentNames) {
+  const std::string show = (dir_ / "myshop.txt").string();
+  std::ofstream(show) << "9 ОТКРЫТО\n# closed on Sundays\n12 ЗАКРЫТО\n";
+  struct Case {
+    const char* env;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"", ":3: effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 and 19)"},
+      {"LANG=ru_RU.UTF-8",
+       ":3: эффект 12 не показывает слов (эффекты со словами: 1, 3, 9, 10, 11, 14, 15, 16 и 19)"},
+      {"LANG=en_US.UTF-8 LC_MESSAGES=ru_RU.UTF-8", ":3: эффект 12 не показывает слов"},
+      {"LANG=ru_RU.UTF-8 LC_MESSAGES=ru_RU LC_ALL=C", ":3: effect 12 shows no words"},
+      {"LANG=ru_RU.KOI8-R LC_MESSAGES=", ":3: эффект 12 не показывает слов"},
+  };
+  for (const Case& c : cases) {
+    const Result r = runline::testing::RunCommand(std::string("env -u LC_ALL -u LC_MESSAGES -u LANG ") +
+                                                      c.env + " " + RUNLINE_EXPORT_BIN + " --show " + show,
+                                                  dir_ / "stderr.txt");
+    EXPECT_EQ(r.status, 2) << c.env;
+    EXPECT_EQ(r.err.rfind("runline-export: " + show, 0), 0u) << c.env << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.env << ": " << r.err;
+  }
+  const Result options = runline::testing::RunCommand(
+      std::string("env LC_ALL=ru_RU.UTF-8 ") + RUNLINE_EXPORT_BIN + " --shwo " + show, dir_ / "stderr.txt");
+  EXPECT_EQ(options.err, "runline-export: неизвестный параметр '--shwo' (см. --help)\n");
+}
+
 TEST_F(ExportCli, ANameAtTheFileSystemsLimitIsWritten) {
   const fs::path file = dir_ / std::string(250, 'n');
   const Result r = Export("--format c -o " + file.string(), dir_);

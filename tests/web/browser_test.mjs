@@ -435,7 +435,7 @@ async function ownWords(browser) {
   // Refused: the reason beside the field, the words and the address as they were.
   await tab.evaluate(`document.getElementById("text").value = "a\u20ACb"; document.getElementById("words").requestSubmit()`);
   const why = await tab.evaluate(`document.getElementById("reason").textContent`);
-  check(/character 2 of the message, "€" \(U\+20AC\)/.test(why), `the reason beside the field: ${why}`);
+  check(/знак 2 сообщения, "€" \(U\+20AC\)/.test(why), `the reason beside the field: ${why}`);
   check(new URLSearchParams(await tab.evaluate("location.search")).get("text") === words, "a refusal keeps the address");
 
   // Taken: the show starts anew with them, and the address keeps them.
@@ -623,15 +623,76 @@ async function refusesABadShowFile(browser, ticks) {
   await compareShow(tab, `${pageUrl}?play&${showQuery("# shop\n2\n12 X\n")}`,
     [momentNear(ticks, 1500), momentNear(ticks, 4500)], 1, "a refused show");
   const why = await reasonText(tab);
-  check(why === "show:3: effect 12 shows no words (the effects with words are 1, 3, 9, 10, 11, 14, 15, 16 and 19)",
+  check(why === "show:3: эффект 12 не показывает слов (эффекты со словами: 1, 3, 9, 10, 11, 14, 15, 16 и 19)",
     `the reason beside the field: ${why}`);
   check(/^Эффект 5 · [0-9]+,[0-9] с$/.test(await tipOf(tab, 5)), `label 5's tooltip: ${await tipOf(tab, 5)}`);
   noErrors(tab, "a refused show");
   await tab.close();
 }
 
+// The page in the reader's language: Russian by default, English with
+// ?lang=en or a browser that asks for English; its own texts and the core's
+// messages both, the show's captions and labels the same in either.
+async function speaksTheReadersLanguage(browser) {
+  const tooLong = "Двадцать один знак!!!";
+  const texts = `({
+    lang: document.documentElement.lang,
+    editor: document.querySelector("#editor h2").textContent,
+    prompt: document.querySelector("label[for=text]").textContent,
+    item: document.querySelector("#items .item").getAttribute("aria-label"),
+    effect: document.querySelector("#items .item label").firstChild.textContent.trim(),
+    usb: document.getElementById("usb-title").textContent,
+    label: document.querySelectorAll("#labels button")[6].textContent,
+    start: document.getElementById("start").textContent,
+    title: document.title,
+  })`;
+  const refused = `document.getElementById("text").value = ${JSON.stringify(tooLong)};
+    document.getElementById("words").requestSubmit(); document.getElementById("reason").textContent`;
+  const seen = {};
+  for (const [name, query] of [["ru", ""], ["en", "?lang=en"]]) {
+    const tab = await browser.newPage();
+    await loadReady(tab, pageUrl + query);
+    await tab.evaluate(`document.getElementById("workshop").open = true`);
+    for (let waited = 0; !(await tab.evaluate(`document.querySelector("#items .item") !== null`)); waited += 5) {
+      if (!check(waited < 2000, "the editor's items are not listed")) return;
+      await tab.advance(5);
+    }
+    seen[name] = { ...(await tab.evaluate(texts)), why: await tab.evaluate(refused), tip: await tipOf(tab, 5) };
+    noErrors(tab, `the page in ${name}`);
+    await tab.close();
+  }
+  const { ru, en } = seen;
+  const expect = (what, actual, wanted) => check(actual === wanted, `${what}: ${JSON.stringify(actual)}, not ${JSON.stringify(wanted)}`);
+  expect("the default language", ru.lang, "ru");
+  expect("?lang=en", en.lang, "en");
+  expect("the editor's title", [ru.editor, en.editor].join(" | "), "Свой показ | Your show");
+  expect("an item", [ru.item, en.item].join(" | "), "Пункт 1 | Item 1");
+  expect("an item's effect", [ru.effect, en.effect].join(" | "), "Эффект | Effect");
+  expect("the board's title", [ru.usb, en.usb].join(" | "), "Плата по USB | Board over USB");
+  check(en.prompt.startsWith("Words on the sign: 1 to 16 characters"), `the words' prompt in English: ${en.prompt}`);
+  expect("the words refused", [ru.why, en.why].join(" | "),
+    "знаков в сообщении: 21; на табло помещается не больше 16 | the message has 21 characters; the sign holds at most 16");
+  check(/^Эффект 5 · [0-9]+,[0-9] с$/.test(ru.tip) && /^Effect 5 · [0-9]+\.[0-9] s$/.test(en.tip),
+    `label 5's tooltips: ${ru.tip} | ${en.tip}`);
+  for (const part of ["label", "start", "title"]) expect(`the show's own ${part} in English`, en[part], ru[part]);
+
+  // A browser that asks for English gets it, unless ?lang=ru says otherwise.
+  const english = await Chromium.launch(["--lang=en-US", "--accept-lang=en-US,en"]);
+  try {
+    for (const [query, lang] of [["", "en"], ["?lang=ru", "ru"]]) {
+      const tab = await english.newPage();
+      await loadReady(tab, pageUrl + query);
+      expect(`an English browser, ${query || "no query"}`, await tab.evaluate("document.documentElement.lang"), lang);
+      await tab.close();
+    }
+  } finally {
+    await english.close();
+  }
+}
+
 const browser = await Chromium.launch();
 try {
+  await speaksTheReadersLanguage(browser);
   const ticks = showTicks();
   await opensLikeTheWindow(browser);
   await playsTheShow(browser, ticks);

@@ -14,6 +14,9 @@ export const chromiumFlags = [
   "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
   "--disable-background-networking", "--disable-component-update", "--disable-sync",
   "--disable-extensions", "--disable-default-apps", "--mute-audio", "--hide-scrollbars",
+  // A Russian reader's browser, as the page's texts expect; a test of
+  // another language launches with its own.
+  "--lang=ru", "--accept-lang=ru",
 ];
 
 // RUNLINE_CDP_LOG=FILE: every message to and from the browser and whatever

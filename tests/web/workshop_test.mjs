@@ -46,9 +46,13 @@ function exported(show, args, name) {
   return readFileSync(out);
 }
 
-// The exporter's refusal of a show file, without its "runline-export: FILE:LINE: ".
+// The exporter's refusal of a show file, without its "runline-export: FILE:LINE: ",
+// in Russian as the page's is.
 function refusal(show) {
-  const run = spawnSync(exporter, ["--show", show, "--format", "trace", "-o", join(work, "refused.trace")], { encoding: "utf8" });
+  const env = { ...process.env, LANG: "ru_RU.UTF-8" };
+  delete env.LC_ALL;
+  delete env.LC_MESSAGES;
+  const run = spawnSync(exporter, ["--show", show, "--format", "trace", "-o", join(work, "refused.trace")], { encoding: "utf8", env });
   return run.stderr.trim().replace(/^runline-export: [^:]*:[0-9]+: /, "");
 }
 
@@ -211,7 +215,7 @@ async function buildsAShowByKeyboard(browser) {
   for (let i = 0; i < 19; ++i) await enter(tab);
   check((await tab.evaluate(readEditor)).length === 0, "Enter on \"Убрать\" 19 times left items");
   check((await tab.evaluate(focus)).what === "add", "the focus after the last item went elsewhere than \"Добавить\"");
-  check(await tab.evaluate(showReason) === "no items; a show file lists 1 to 256 effects, one per line (\"9 ОТКРЫТО\")",
+  check(await tab.evaluate(showReason) === "нет пунктов; в файле показа 1–256 эффектов, по одному в строке («9 ОТКРЫТО»)",
     `an empty show is refused beside the list: ${await tab.evaluate(showReason)}`);
 
   await enter(tab);  // "Добавить": effect 1, the focus in its list of effects

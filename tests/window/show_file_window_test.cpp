@@ -173,13 +173,16 @@ TEST_F(ShowFileWindow, AChangedFileIsTakenAndOneThatNoLongerReadsKeepsTheShow) {
 
   Write("12\n14 Привет\n2 слова\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return form.showNote()->text().contains("show.txt:3:"); }, 5000));
-  EXPECT_TRUE(form.showNote()->text().contains("effect 2 shows no words"))
+  EXPECT_TRUE(
+      form.showNote()->text().startsWith(QString::fromUtf8("Изменённый показ не прочитан, идёт прежний: ")))
       << form.showNote()->text().toStdString();
+  EXPECT_TRUE(form.showNote()->text().contains(QString::fromUtf8("show.txt:3: эффект 2 не показывает слов")))
+      << form.showNote()->text().toStdString() << ": the reason in the window's language";
   EXPECT_EQ(form.player().UsedShowFile()->items.size(), 2u) << "the show that read stays";
 
   // A file that is refused from the start leaves the show as it was.
   EXPECT_FALSE(form.OpenShowFile(Write("20\n", "bad.txt")));
-  EXPECT_TRUE(form.showNote()->text().contains("bad.txt:1: there is no effect 20"));
+  EXPECT_TRUE(form.showNote()->text().contains(QString::fromUtf8("bad.txt:1: эффекта 20 нет")));
   EXPECT_EQ(form.player().UsedShowFile()->items.size(), 2u);
 }
 

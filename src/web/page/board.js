@@ -1,6 +1,7 @@
 // The board on its serial port (Web Serial): the show's module makes the
 // frames at the line's pace, each new picture and the one that stands
 // again; the page writes them and wakes when the next is due.
+import { say } from "./language.js";
 
 const connectButton = document.getElementById("connect");
 const usbState = document.getElementById("usb-state");
@@ -13,11 +14,11 @@ async function connectBoard() {
     await port.open({ baudRate: Number("{{serial_baud}}") });  // the core's line rate (kSerialBaud)
     board = { port, writer: port.writable.getWriter(), timer: 0 };
   } catch (error) {
-    usbState.textContent = "{{usb_lost}}" + error.message;
+    usbState.textContent = say("{{usb_lost}}") + error.message;
     return;
   }
-  connectButton.textContent = "{{usb_disconnect}}";
-  usbState.textContent = "{{usb_connected}}";
+  connectButton.textContent = say("{{usb_disconnect}}");
+  usbState.textContent = say("{{usb_connected}}");
   feedBoard();
 }
 
@@ -28,8 +29,8 @@ function dropBoard(why) {
   board = null;
   writer.releaseLock();
   port.close().catch(() => {});
-  connectButton.textContent = "{{usb_connect}}";
-  usbState.textContent = why && "{{usb_lost}}" + why;
+  connectButton.textContent = say("{{usb_connect}}");
+  usbState.textContent = why && say("{{usb_lost}}") + why;
 }
 
 function feedBoard() {
@@ -49,7 +50,7 @@ function feedBoard() {
 export function serialBoard() {
   if (navigator.serial) {
     connectButton.hidden = false;
-    document.getElementById("usb-note").textContent = "{{usb_note}}";
+    document.getElementById("usb-note").textContent = say("{{usb_note}}");
     connectButton.addEventListener("click", () => (board ? dropBoard("") : connectBoard()));
   }
   return { ready(module) { M = module; }, feed: feedBoard };

@@ -1,5 +1,6 @@
 // The downloads: made by the show's own WebAssembly in a worker, so that the
 // page goes on answering while a long GIF is made.
+import { say, sayMessage } from "./language.js";
 
 // A file to the reader's disk, as a link's download.
 export function saveAs(name, blob) {
@@ -76,13 +77,13 @@ function downloader() {
       return;
     }
     const job = jobs.shift();
-    if (data.failed) downloadState.textContent = "{{download_failed}}" + data.failed;
+    if (data.failed) downloadState.textContent = say("{{download_failed}}") + sayMessage(M, data.failed);
     else saveAs(job.name, new Blob([data.bytes], { type: job.type }));
     showJobs(job);
   };
   worker.onerror = (event) => {
     event.preventDefault();
-    downloadState.textContent = "{{download_failed}}" + event.message;
+    downloadState.textContent = say("{{download_failed}}") + event.message;
     stopWorker();
   };
   return worker;
@@ -104,7 +105,7 @@ function showJobs(finished) {
   progress.hidden = cancelButton.hidden = !busy;
   if (!busy) return;
   progress.removeAttribute("value");  // until the worker says how far it is
-  progress.setAttribute("aria-label", "{{download_making}}" + jobs[0].button.textContent);
+  progress.setAttribute("aria-label", say("{{download_making}}") + jobs[0].button.textContent);
 }
 
 // A download asked for, of the show that plays ({ kind, text }).
@@ -133,7 +134,7 @@ export function downloads({ act, playing }) {
   }
   cancelButton.addEventListener("click", () => {
     stopWorker();
-    downloadState.textContent = "{{download_cancelled}}";
+    downloadState.textContent = say("{{download_cancelled}}");
   });
   return { ready(module, compiledModule) { M = module; compiled = compiledModule; } };
 }

@@ -3,6 +3,7 @@
 // and says why the core refused one beside it.
 import { saveAs } from "./downloads.js";
 import { cString, toShowBuffer, toTextBuffer } from "./heap.js";
+import { say } from "./language.js";
 
 const itemList = document.getElementById("items");
 const itemTemplate = document.getElementById("item");
@@ -50,7 +51,7 @@ function newRow(effect, count, words, notes = "") {
 // Each row is a group a screen reader names by its place: "Пункт 3".
 function numberRows() {
   rows().forEach((row, i) => {
-    field(row, "item").setAttribute("aria-label", `{{editor_item}}${i + 1}`);
+    field(row, "item").setAttribute("aria-label", `${say("{{editor_item}}")}${i + 1}`);
     field(row, "n").textContent = `${i + 1}.`;
   });
 }

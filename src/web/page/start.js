@@ -5,8 +5,12 @@
 import { serialBoard } from "./board.js";
 import { downloads } from "./downloads.js";
 import { showEditor } from "./editor.js";
+import { language, speakPage } from "./language.js";
 import { player } from "./player.js";
 import { whatPlays } from "./words.js";
+
+// The page's own texts in its language before anything shows them.
+speakPage(document.body);
 
 let started = false;  // once the show has taken the query: the reader's input goes to it
 // The reader's last press or click before the show was ready: played when it is.
@@ -55,10 +59,13 @@ function begin() {
 // The show is ready: the first picture, then the labels and the query, in
 // tasks of their own so that the page never stops answering for long.
 function ready(M, compiled) {
+  M._rl_use_language(language === "en" ? 1 : 0);
   setTimeout(() => {
     for (const part of [board, plays, editor]) part.ready(M);
     files.ready(M, compiled);
     controls.ready(M);
+    // The tooltips the page was written with are Russian.
+    if (language === "en") controls.showTips();
     setTimeout(begin, 0);
   }, 0);
 }
