@@ -99,7 +99,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(open, &QAction::triggered, this, [this] { AskForShowFile(); });
   // The menu's shortcut works while the menu is closed too.
   addAction(open);
-  connect(signMenu_->addAction(Text(kWriteBoardAction)), &QAction::triggered, this,
+  connect(signMenu_->addAction(tr("Write to the board…")), &QAction::triggered, this,
           [this] { AskToWriteBoard(); });
 
   Timer1 = new TTimer(this, [this] { Timer1Timer(); });
