@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/numbers.h"
+#include "board/boards.h"
 #include "cli/live_options.h"
 #include "cli/options.h"
 
@@ -289,8 +290,13 @@ constexpr OptionEntry kOptions[] = {
      .set = [](const OptionValue& v, CommandLine& o) { o.layout.offset = OffsetOf(v); }},
     // "center" is taken too.
     {.name = "--window", .kind = Kind::kWord, .words = "left|centre|right|center", .refusal = "left, centre or right",
-     .needs = kLiveOnly | kLaysOut, .group = kPlace,
+     .needs = kLiveOnly | kLaysOut | kOnBoard, .group = kPlace,
      .help = {Section::kLayout, R"(  --window left|centre|right
+                        where the sign sits across the matrix (default centre);
+                        a narrower matrix shows that part of it; with --board,
+                        the part of the 96 columns that fewer modules show
+)"},
+     .windowHelp = {Section::kLayout, R"(  --window left|centre|right
                         where the sign sits across the matrix (default centre);
                         a narrower matrix shows that part of it
 )"},
@@ -349,6 +355,57 @@ constexpr OptionEntry kOptions[] = {
                         510: pixels never split; 512: they run on)
 )"},
      .set = [](const OptionValue& v, CommandLine& o) { o.layout.universeSize = v.number == 0 ? 510 : 512; }},
+    {.name = "--board", .takes = Program::kExporter, .formats = "hex",
+     .help = {Section::kBoard, "", [] {
+                return R"(  --board BOARD         the board: )" + board::BoardNames() + R"(; with
+                        --upload, the player, the sign's settings and the show
+                        are written to it; with --format hex, the same as
+                        Intel HEX for avrdude
+)";
+              }},
+     .set = [](const OptionValue& v, CommandLine& o) {
+       if (!board::FindBoard(v.text)) Refuse(v, board::BoardNames());
+       o.board = std::string(v.text);
+     }},
+    {.name = "--upload", .takes = Program::kExporter, .needs = kOnBoard,
+     .help = {Section::kBoard, R"(  --upload PORT         write to the board on the serial port PORT (its device,
+                        e.g. /dev/ttyUSB0, or a link to it) through its own
+                        bootloader, then read it back
+)"},
+     .set = [](const OptionValue& v, CommandLine& o) {
+       if (v.text.empty()) throw UsageError(std::string(v.name) + ": the port's name is empty");
+       o.uploadPort = std::string(v.text);
+     }},
+    // In the order of the presets in firmware/src/runline_max7219.h.
+    {.name = "--module", .takes = Program::kExporter, .kind = Kind::kWord, .words = "fc16|generic|parola|icstation",
+     .needs = kOnBoard, .formats = "hex",
+     .help = {Section::kBoard, R"(  --module fc16|generic|parola|icstation
+                        the MAX7219 modules (default fc16, the 4-in-1 strips);
+                        --pattern shows which is yours
+)"},
+     .set = [](const OptionValue& v, CommandLine& o) { o.module = std::string(v.text); }},
+    {.name = "--modules", .takes = Program::kExporter, .kind = Kind::kNumber, .min = 1, .max = 32,
+     .unit = "modules", .needs = kOnBoard, .formats = "hex",
+     .help = {Section::kBoard, R"(  --modules N           modules of 8 x 8 in the chain (1 to 32, default 12);
+                        fewer show a window of the 96 columns
+)"},
+     .set = [](const OptionValue& v, CommandLine& o) { o.modules = static_cast<int>(v.number); }},
+    {.name = "--entry", .takes = Program::kExporter, .kind = Kind::kWord, .words = "left|right", .needs = kOnBoard,
+     .formats = "hex",
+     .help = {Section::kBoard, R"(  --entry left|right    the end of the sign where the board feeds DIN (default:
+                        the module's, right)
+)"},
+     .set = [](const OptionValue& v, CommandLine& o) { o.entry = std::string(v.text); }},
+    {.name = "--intensity", .takes = Program::kExporter, .kind = Kind::kNumber, .max = 15, .needs = kOnBoard,
+     .formats = "hex",
+     .help = {Section::kBoard, "  --intensity 0-15      the modules' brightness (default 4)\n"},
+     .set = [](const OptionValue& v, CommandLine& o) { o.intensity = static_cast<int>(v.number); }},
+    {.name = "--pattern", .takes = Program::kExporter, .kind = Kind::kNone, .needs = kOnBoard, .formats = "hex",
+     .help = {Section::kBoard, R"(  --pattern             the test pattern in place of the show: each module's
+                        top-left corner and its place in the chain, to find
+                        the --module and --entry of yours
+)"},
+     .set = [](const OptionValue&, CommandLine& o) { o.pattern = true; }},
 };
 // clang-format on
 

@@ -129,9 +129,18 @@ std::string_view LiveOptionOf(Program program) { return program == Program::kWin
 void RefuseWithoutLive(Program program, const CommandLine& o) {
   if (o.live) return;
   for (const CommandLine::Given& g : o.given) {
-    if (NeedsLive(*g.entry, program))
-      throw UsageError(g.name + " applies to " + std::string(LiveOptionOf(program)) + " only");
+    if (!NeedsLive(*g.entry, program)) continue;
+    const bool orBoard = (g.entry->needs & kOnBoard) && program == Program::kExporter;
+    if (orBoard && o.board) continue;
+    throw UsageError(g.name + " applies to " + std::string(LiveOptionOf(program)) +
+                     (orBoard ? " or --board" : "") + " only");
   }
+}
+
+void RefuseWithoutBoard(const CommandLine& o) {
+  if (o.board) return;
+  if (const auto given = o.FirstGiven([](const OptionEntry& e) { return e.needs == kOnBoard; }))
+    throw UsageError(*given + " applies to --board only");
 }
 
 void RefuseLayoutOfBoard(const CommandLine& o) {

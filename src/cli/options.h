@@ -26,6 +26,7 @@ enum class Section : std::uint8_t {
   kOptions,  // the program's own and the words
   kLive,     // the live output
   kLayout,   // the layout of its pixels
+  kBoard,    // the board the show is written to, and the sign on it
 };
 
 inline constexpr int kEffectCount = kLabelCount;
@@ -56,6 +57,14 @@ struct CommandLine {
   std::optional<std::int64_t> to;         // gif: the last moment
   std::optional<std::array<int, 2>> effectSpan;  // --effect N or N-M: the first and the last
   bool loop = false;                             // with --live: again and again until stopped
+  // The board's: written through its bootloader (--upload) or as Intel HEX.
+  std::optional<std::string> board;       // --board, a name of board/boards.h
+  std::optional<std::string> module;      // --module: fc16, generic, parola or icstation
+  std::optional<int> modules;             // --modules: how many in the chain
+  std::optional<std::string> entry;       // --entry: left or right
+  std::optional<int> intensity;           // --intensity: the modules' brightness
+  std::optional<std::string> uploadPort;  // --upload: the serial device, as given
+  bool pattern = false;                   // --pattern: the test pattern in place of the show
 
   // The options given, in order, each as it was spelled.
   struct Given {
@@ -82,6 +91,7 @@ enum Needs : std::uint8_t {
   kLiveOnly = 1,    // a live output
   kLaysOut = 2,     // a live output with pixels to lay out (not a serial:// board)
   kWritesFile = 4,  // no live output: it is about a file
+  kOnBoard = 8,     // --board (with kLiveOnly: either of them)
 };
 
 // An option's value, read: the text, and the number or the word's index.
@@ -135,6 +145,9 @@ CommandLine ParseWindowArgs(const std::vector<std::string>& args);
 // UsageError for the first option given that needs a live output when
 // there is none: "--matrix applies to --send only".
 void RefuseWithoutLive(Program program, const CommandLine& o);
+// UsageError for the first option given that is about a board (the sign's
+// settings, --upload, --pattern) without --board.
+void RefuseWithoutBoard(const CommandLine& o);
 // UsageError for the first layout option given with a live output that
 // takes none, a serial:// board, laid out when it was built.
 void RefuseLayoutOfBoard(const CommandLine& o);

@@ -19,7 +19,7 @@ class ByteSink;
 class ShowStream;
 struct ExportOptions;
 
-enum class Format { kTrace, kPng, kGif, kC, kPacked };
+enum class Format { kTrace, kPng, kGif, kC, kPacked, kHex };
 
 // Writes the show in its format; each is defined in the format's own file.
 using FormatWriter = void (*)(const ShowStream& show, const ExportOptions& o, ByteSink& out);
@@ -28,6 +28,7 @@ void WritePngFormat(const ShowStream& show, const ExportOptions& o, ByteSink& ou
 void WriteGifFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out);     // gif.cpp
 void WriteCFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out);       // firmware_frames.cpp
 void WritePackedFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out);  // packed.cpp
+void WriteHexFormat(const ShowStream& show, const ExportOptions& o, ByteSink& out);     // hex.cpp
 
 struct FormatTraits {
   Format format;
@@ -55,7 +56,7 @@ constexpr bool HoldsWord(std::string_view list, std::string_view word) {
 }
 
 // clang-format off
-inline constexpr std::array<FormatTraits, 5> kFormats{{
+inline constexpr std::array<FormatTraits, 6> kFormats{{
     // format         name      binary moment
     {Format::kTrace,  "trace",  false, false,
      R"(  trace   one line per tick that ran a state (the default):
@@ -80,6 +81,11 @@ inline constexpr std::array<FormatTraits, 5> kFormats{{
           in firmware/ (docs/packed-format.md); -o NAME.h writes a C header
           (runline_show[], in flash on AVR), any other name the bytes; needs -o
 )", WritePackedFormat, ".h .bin"},
+    {Format::kHex,    "hex",    false, false,
+     R"(  hex     what --board BOARD writes to the board (its player, the sign's
+          settings and the show) as Intel HEX, for avrdude:
+          avrdude -c arduino -p m328p -P PORT -U flash:w:sign.hex:i
+)", WriteHexFormat},
 }};
 // clang-format on
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "encode/show_stream.h"
+#include "export/board.h"
 #include "export/format.h"
 #include "export/live_show.h"
 #include "export/options.h"
@@ -22,11 +23,20 @@ namespace {
 
 using namespace runline;
 
-// Set by Ctrl+C (SIGINT) and SIGTERM: the live show ends as if it were over.
+// Set by Ctrl+C (SIGINT) and SIGTERM: the live show ends as if it were
+// over; a write to a board stops.
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void OnStopSignal(int) { stopRequested = true; }
+
+void CatchStopSignals() {
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
+}
 
 // The show in real time on an LED controller, until it is over (or, with
 // --loop, until Ctrl+C), or until the output is gone (a port unplugged, the
@@ -48,11 +58,7 @@ int PlayLive(const ExportOptions& o) {
   if (!warning.empty()) std::cerr << "runline-export: " << Spoken(warning) << '\n';
   if (const auto pace = o.layout.PaceWarning(); pace && !o.live->protocol->device)
     std::cerr << "runline-export: " << o.live->Describe() << ": " << Spoken(*pace) << '\n';
-  struct sigaction stop {};
-  stop.sa_handler = OnStopSignal;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGINT, &stop, nullptr);
-  sigaction(SIGTERM, &stop, nullptr);
+  CatchStopSignals();
   if (isatty(STDERR_FILENO)) {
     std::cerr << "runline-export: "
               << Spoken("playing on " + o.live->Describe() + (o.loop ? " again and again" : "") +
@@ -85,6 +91,10 @@ void ReportRaised(const ShowStream& show) {
 
 int Run(const ExportOptions& o) {
   if (o.live) return PlayLive(o);
+  if (o.uploadPort) {
+    CatchStopSignals();  // a write stopped leaves the board in its bootloader
+    return UploadShow(o, stopRequested);
+  }
   // Opened first, so that a name that can never be written is refused
   // before the show is played.
   Output out(o.output.value_or("-"));

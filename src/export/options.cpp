@@ -50,14 +50,42 @@ void CheckFileOptions(ExportOptions& o) {
   }
 }
 
+bool WritesFile(const OptionEntry& e) { return (e.needs & kWritesFile) != 0; }
+
+// Whether `e` chooses the show, which the test pattern replaces.
+bool ChoosesShow(const OptionEntry& e) {
+  return e.name == "--text" || e.name == "--phrases" || e.name == "--show" || e.name == "--press-at" ||
+         e.name == "--effect";
+}
+
+// --board writes the board through --upload, or its image as --format hex;
+// the sign's settings, --upload and --pattern need it.
+void CheckBoard(ExportOptions& o) {
+  RefuseWithoutBoard(o);
+  if (o.format == Format::kHex && !o.board) throw UsageError("--format hex needs --board BOARD");
+  if (!o.board) return;
+  if (o.live) throw UsageError("--board writes the show to a board; --live sends it instead");
+  if (o.uploadPort) {
+    if (const auto file = o.FirstGiven(WritesFile))
+      throw UsageError(*file + " writes a file; --upload writes the board instead");
+    o.format = Format::kHex;  // the same image, to the board
+  } else if (o.format != Format::kHex) {
+    throw UsageError("--board needs --upload PORT, or --format hex to write a file");
+  }
+  if (!o.pattern) return;
+  if (const auto show = o.FirstGiven(ChoosesShow))
+    throw UsageError("--pattern writes the test pattern in place of the show; leave out " + *show);
+}
+
 // What the options need of each other.
 void CheckTogether(ExportOptions& o) {
   if (o.show && o.effects) throw UsageError("--show plays its own effects; leave out --effect");
   if (o.live) {
-    if (const auto file = o.FirstGiven([](const OptionEntry& e) { return (e.needs & kWritesFile) != 0; }))
+    if (const auto file = o.FirstGiven(WritesFile))
       throw UsageError(*file + " writes a file; --live sends the show instead");
   }
   RefuseWithoutLive(Program::kExporter, o);
+  CheckBoard(o);
   if (!o.live) return CheckFileOptions(o);
   if (o.effects && o.Has("--press-at")) {
     throw UsageError("--effect plays the show pressed once at 0; leave out --press-at");
@@ -125,6 +153,7 @@ ExportOptions ParseExportArgs(const std::vector<std::string>& args) {
 std::string ExportUsage() {
   return R"(Usage: runline-export [--format trace|png|gif|c|packed] [--press-at T1,T2,...] [options] [-o FILE]
        runline-export --live URL [--press-at T1,T2,... | --effect N[-M]] [--loop] [layout options]
+       runline-export --board BOARD [the sign's settings] [--pattern] --upload PORT | --format hex [-o FILE]
 
 Plays the running-line show on a virtual clock, without waiting, and writes it out;
 with --live, plays it in real time on a network LED controller.
@@ -134,7 +163,8 @@ Formats:
 )" + FormatsHelp() +
          EndingsHelp() + "\nOptions:\n" + OptionsHelp(Program::kExporter, Section::kOptions) +
          "\nOn a network LED controller:\n" + OptionsHelp(Program::kExporter, Section::kLive) +
-         OptionsHelp(Program::kExporter, Section::kLayout) +
+         OptionsHelp(Program::kExporter, Section::kLayout) + "\nOn a board:\n" +
+         OptionsHelp(Program::kExporter, Section::kBoard) +
          R"(
 Examples:
   runline-export --press-at 0,30000 -o show.trace
@@ -148,11 +178,15 @@ Examples:
   runline-export --format gif --text "С Новым годом!" -o greeting.gif
   runline-export --live ddp://192.168.1.50 --serpentine --loop
   runline-export --live e131://192.168.1.50?universe=3 --effect 7 --color FFA000
+  runline-export --show myshow.txt --board nano --modules 8 --upload /dev/ttyUSB0
+  runline-export --board uno --pattern --upload /dev/ttyACM0
+  runline-export --board uno --module generic --format hex -o sign.hex
 
 Exit status: 0 done (or stopped by Ctrl+C); 1 the show did not end, the output
-failed (a full disk, a closed pipe, no permission) or packets could not be sent
-to the controller; 2 bad input (an option, an -o naming a folder or a missing
-folder, a URL or a host that does not resolve).
+failed (a full disk, a closed pipe, no permission), packets could not be sent
+to the controller or the board was not written; 2 bad input (an option, an -o
+naming a folder or a missing folder, a URL or a host that does not resolve, a
+show too large for the board, a port that is not a serial port).
 )";
 }
 

@@ -17,6 +17,7 @@
 #include "app/moments.h"
 #include "app/phrases.h"
 #include "cli/command_line.h"
+#include "encode/packed.h"
 #include "encode/saves.h"
 #include "window/icon_image.h"
 #include "window/language.h"
@@ -98,6 +99,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(open, &QAction::triggered, this, [this] { AskForShowFile(); });
   // The menu's shortcut works while the menu is closed too.
   addAction(open);
+  connect(signMenu_->addAction(tr("Write to the board…")), &QAction::triggered, this,
+          [this] { AskToWriteBoard(); });
 
   Timer1 = new TTimer(this, [this] { Timer1Timer(); });
   Button2->setFocus();
@@ -325,6 +328,21 @@ void TForm1::AskToSaveBoardHeader() {
   const QString path = QFileDialog::getSaveFileName(this, tr("Save for the board"), Text(kSaveBoardName),
                                                     tr("C header (*.h)"));
   if (!path.isEmpty()) SaveBoardHeader(path);
+}
+
+void TForm1::AskToWriteBoard() {
+  if (!boardDialog_) {
+    std::string packed;
+    try {
+      packed = EncodePacked(FirmwareSource(ShowStream(RequestOfPlayer(player_))));
+    } catch (const ShowTooLong& e) {
+      SetNote(Text(kWriteBoardFailed) + QString::fromUtf8(e.what()), true);
+      return;
+    }
+    boardDialog_ = new BoardDialog(this, std::move(packed));
+    boardDialog_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  boardDialog_->open();
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

@@ -20,6 +20,7 @@
 
 #include "app/player.h"
 #include "encode/byte_sink.h"
+#include "window/board_dialog.h"
 #include "window/timage.h"
 #include "window/tstatictext.h"
 #include "window/ttimer.h"
@@ -85,6 +86,10 @@ class TForm1 : public QWidget {
   bool SaveBoardHeader(const QString& path);
   void AskToSaveGif();
   void AskToSaveBoardHeader();
+  // "Записать на плату…": the dialog that writes the show playing now to a
+  // board (one at a time; open while it writes).
+  void AskToWriteBoard();
+  BoardDialog* boardDialog() const { return boardDialog_; }
   QMessageBox* saveError() const { return saveError_; }
 
   Player& player() { return player_; }
@@ -140,6 +145,7 @@ class TForm1 : public QWidget {
   QPointer<QMessageBox> errorBox_;
   QPointer<QMessageBox> saveError_;
   QPointer<WordsDialog> wordsDialog_;
+  QPointer<BoardDialog> boardDialog_;
   QLabel* showNote_;
   QMenu* signMenu_;
   QFileSystemWatcher* watcher_;

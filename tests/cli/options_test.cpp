@@ -39,7 +39,7 @@ TEST(OptionTable, EveryOptionHasOneNameASetterAndItsLinesInTheHelpOfEachProgramT
     for (const Program program : {Program::kWindow, Program::kExporter}) {
       if ((static_cast<int>(e.takes) & static_cast<int>(program)) == 0 || e.name == "--format") continue;
       std::string help;
-      for (const Section s : {Section::kOptions, Section::kLive, Section::kLayout})
+      for (const Section s : {Section::kOptions, Section::kLive, Section::kLayout, Section::kBoard})
         help += OptionsHelp(program, s);
       EXPECT_NE(help.find(" " + std::string(e.name) + " "), std::string::npos)
           << e.name << " in the help of program " << static_cast<int>(program);
@@ -136,6 +136,8 @@ TEST(OptionTable, EveryOptionGivenTwiceIsRefusedAlike) {
       {"--panel", "32x8"},
       {"--order", "RGB"},
       {"--gamma", "2.2"},
+      {"--board", "uno"},
+      {"--upload", "/dev/ttyUSB0"},
   };
   for (const OptionEntry& e : OptionTable()) {
     std::vector<std::string> value;

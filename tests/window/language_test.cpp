@@ -62,8 +62,9 @@ TEST(WindowLanguage, RussianByDefaultEnglishWhenChosenTheShowsCaptionsInBoth) {
   const Texts en = TextsIn(Language::kEnglish);
   UseLanguage(Language::kRussian);  // as the other tests expect
 
-  EXPECT_EQ(ru.menu, QString::fromUtf8("Сохранить GIF…\nСохранить для платы…\nОткрыть показ…\n"));
-  EXPECT_EQ(en.menu, "Save GIF…\nSave for the board…\nOpen a show…\n");
+  EXPECT_EQ(ru.menu,
+            QString::fromUtf8("Сохранить GIF…\nСохранить для платы…\nОткрыть показ…\nЗаписать на плату…\n"));
+  EXPECT_EQ(en.menu, "Save GIF…\nSave for the board…\nOpen a show…\nWrite to the board…\n");
 
   EXPECT_TRUE(ru.refused.startsWith(QString::fromUtf8("Показ не открыт: "))) << ru.refused.toStdString();
   EXPECT_TRUE(ru.refused.endsWith(QString::fromUtf8(

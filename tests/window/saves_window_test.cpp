@@ -89,7 +89,8 @@ TEST_F(SavesWindow, TheMenuOpensOnTheSignFromTheMouseOrTheMenuKey) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QStringList captions;
   for (const QAction* a : form.signMenu()->actions()) captions << a->text();
-  EXPECT_EQ(captions, QStringList({"Сохранить GIF…", "Сохранить для платы…", "Открыть показ…"}));
+  EXPECT_EQ(captions,
+            QStringList({"Сохранить GIF…", "Сохранить для платы…", "Открыть показ…", "Записать на плату…"}));
   EXPECT_EQ(form.signMenu()->actions()[2]->shortcut(), QKeySequence(QKeySequence::Open));
 
   const auto opens = [&](QWidget* target, QContextMenuEvent::Reason reason, QPoint at) {

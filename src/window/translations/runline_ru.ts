@@ -36,6 +36,10 @@
         <translation>Открыть показ…</translation>
     </message>
     <message>
+        <source>Write to the board…</source>
+        <translation>Записать на плату…</translation>
+    </message>
+    <message>
         <source>Save GIF</source>
         <translation>Сохранить GIF</translation>
     </message>
