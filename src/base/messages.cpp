@@ -179,6 +179,7 @@ constexpr Template kToRussian[] = {
     {"cannot open {}: {}", "не открыть {1}: {2}"},
     {"{} is in use by another program", "{1} занят другой программой"},
     {"{} went away (unplugged?): {}", "{1} пропал (отключён?): {2}"},
+    {"gone (unplugged?): {}", "пропал (отключён?): {1}"},
     {"{} is not a serial port (a terminal device)", "{1} — не последовательный порт (не терминал)"},
     {"the matrix {} is {} bytes a picture, more than the {} that 1 Gbit/s carries in the {} ms the show's "
      "quickest pictures stand: the show will fall behind its time",

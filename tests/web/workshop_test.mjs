@@ -445,19 +445,23 @@ async function refusesAsTheExporter(browser) {
   const reason = `document.getElementById("reason").textContent`;
   const nul = join(work, "nul.txt");
   writeFileSync(nul, "OK\0junk\n");
+  // The exporter in the page's language, Russian.
+  const env = { ...process.env, LANG: "ru_RU.UTF-8" };
+  delete env.LC_ALL;
+  delete env.LC_MESSAGES;
   const exporterSays = (args) => spawnSync(exporter, [...args, "--format", "trace", "-o", join(work, "refused.trace")],
-    { encoding: "utf8" }).stderr.trim().replace(/^runline-export: (--text|--phrases: '[^']*':1): /, "");
+    { encoding: "utf8", env }).stderr.trim().replace(/^runline-export: (--text|--phrases: '[^']*':1): /, "");
   const long = "A".repeat(100000);
   for (const [query, args] of [["OK%00junk", ["--phrases", nul]], [long, ["--text", long]]]) {
     await loadReady(tab, `${pageUrl}?text=${query}`);
     const expected = exporterSays(args);
-    check(await tab.evaluate(reason) === expected && /character/.test(expected),
+    check(await tab.evaluate(reason) === expected && /знак/.test(expected),
       `?text=${query.slice(0, 12)}: the page says "${await tab.evaluate(reason)}", the exporter "${expected}"`);
   }
   const mac = "# shop\r9 ОТКРЫТО\r12\r";
   const macFile = showFile(mac);
   await loadReady(tab, `${pageUrl}?show=${encodeURIComponent(mac)}`);
-  const expected = spawnSync(exporter, ["--show", macFile, "--format", "trace", "-o", join(work, "mac.trace")], { encoding: "utf8" })
+  const expected = spawnSync(exporter, ["--show", macFile, "--format", "trace", "-o", join(work, "mac.trace")], { encoding: "utf8", env })
     .stderr.trim().replace(`runline-export: ${macFile}`, "show");
   check(await tab.evaluate(reason) === expected, `a CR-only show: the page says "${await tab.evaluate(reason)}", the exporter "${expected}"`);
   check(tab.errors.length === 0, `the console reported\n  ${tab.errors.join("\n  ")}`);

@@ -111,12 +111,12 @@ TEST(LiveMirror, AFailureShowsOnceInTheTitleAndTheShowGoesOn) {
   const QString title = form.windowTitle();
   EXPECT_TRUE(title.startsWith(QString::fromUtf8(kCaption.data(), static_cast<qsizetype>(kCaption.size()))))
       << title.toStdString();
-  EXPECT_TRUE(title.contains(QString::fromStdString(url + ": Connection refused"))) << title.toStdString();
+  EXPECT_TRUE(title.contains(QString::fromStdString(url + ": в соединении отказано"))) << title.toStdString();
   EXPECT_EQ(form.errorBox(), nullptr);
   // Paused, the title keeps the note after the pause suffix's place.
   form.TogglePause();
   EXPECT_TRUE(form.windowTitle().contains("пауза")) << form.windowTitle().toStdString();
-  EXPECT_TRUE(form.windowTitle().contains("Connection refused")) << form.windowTitle().toStdString();
+  EXPECT_TRUE(form.windowTitle().contains(QString::fromUtf8("в соединении отказано"))) << form.windowTitle().toStdString();
   form.TogglePause();
   const std::uint64_t pictures = form.player().PictureCount();
   RunFor(200);
@@ -139,9 +139,9 @@ TEST(LiveMirror, ABoardUnpluggedShowsOnceInTheTitle) {
   board.Unplug();
   RunFor(1200);
   const QString title = form.windowTitle();
-  EXPECT_TRUE(title.contains(QString::fromStdString("'" + url + "': gone (unplugged?): Input/output error")))
+  EXPECT_TRUE(title.contains(QString::fromStdString("'" + url + "': пропал (отключён?): ошибка ввода-вывода")))
       << title.toStdString();
-  EXPECT_EQ(title.count("gone"), 1) << title.toStdString();
+  EXPECT_EQ(title.count(QString::fromUtf8("пропал")), 1) << title.toStdString();
   const std::uint64_t pictures = form.player().PictureCount();
   RunFor(200);
   EXPECT_GT(form.player().PictureCount(), pictures);
