@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFormLayout>
 #include <QLabel>
@@ -25,6 +26,8 @@
 namespace runline {
 
 class BoardDialog : public QDialog {
+  Q_DECLARE_TR_FUNCTIONS(BoardDialog)
+
  public:
   // `packedShow`: the show as the players take it, made from the window's
   // show when the dialog was opened.
