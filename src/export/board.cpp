@@ -107,10 +107,10 @@ class ProgressLine {
 
 // Whether the port is there: a path that is not a serial port is bad
 // input (UsageError), one that cannot be reached a failure (said, false).
-// The check opens nothing but a terminal.
-bool PortThere(const std::string& path, int baud) {
+// Nothing is opened: an open would reset the board once more.
+bool PortThere(const std::string& path) {
   try {
-    live::SerialPort::Open(path, baud).Close();
+    live::CheckSerialPortPath(path);
     return true;
   } catch (const live::SerialPortError& e) {
     if (e.error() == 0) throw UsageError("--upload: " + std::string(e.what()));
@@ -134,7 +134,7 @@ std::string Written(const cli::UploadReport& r) {
 
 int UploadShow(const ExportOptions& o, const std::atomic<bool>& stop) {
   const board::Board& b = BoardOf(o);
-  if (!PortThere(*o.uploadPort, b.bauds[0])) return 1;
+  if (!PortThere(*o.uploadPort)) return 1;
   const std::vector<std::uint8_t> image = BoardImageOf(ShowStream(RequestOf(o)), o);
   const std::string what =
       o.pattern ? "the player and the test pattern" : "the player, the settings and the show";
