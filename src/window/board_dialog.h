@@ -1,9 +1,10 @@
-// "Записать на плату…": the show, with the sign's settings, written to a
+// "Write to the board…": the show, with the sign's settings, written to a
 // board through its own bootloader, as runline-export --upload writes it.
 // The board, its port (the serial ports present, or a path typed), the
-// settings, a progress bar and "Отмена"; "Проверочный узор" writes the test
-// pattern in place of the show. The write runs on a worker thread; the
-// dialog only shows where it is and how it ended.
+// settings, a progress bar and "Cancel"; "Test pattern" writes the test
+// pattern in place of the show. Its texts are the window's own (tr()), in
+// its language. The write runs on a worker thread; the dialog only shows
+// where it is and how it ended.
 #pragma once
 
 #include <QComboBox>
