@@ -70,34 +70,6 @@ inline constexpr std::string_view kSaveGifName = "runline.gif";
 inline constexpr std::string_view kSaveBoardName = "runline_show.h";
 inline constexpr std::string_view kSaveCancel = "Отмена";
 inline constexpr std::string_view kSaveFailed = "Не сохранено: ";
-// The board dialog ("Записать на плату…"): the show, with the sign's
-// settings, written to a board through its bootloader, as runline-export
-// --upload writes it.
-inline constexpr std::string_view kWriteBoardAction = "Записать на плату…";
-inline constexpr std::string_view kWriteBoardTitle = "Записать на плату";
-inline constexpr std::string_view kWriteBoardBoard = "Плата:";
-inline constexpr std::string_view kWriteBoardPort = "Порт:";
-inline constexpr std::string_view kWriteBoardModule = "Модули:";
-inline constexpr std::string_view kWriteBoardModules = "Число модулей:";
-inline constexpr std::string_view kWriteBoardEntry = "Вход данных:";
-inline constexpr std::string_view kWriteBoardWindow = "Окно:";
-inline constexpr std::string_view kWriteBoardIntensity = "Яркость:";
-inline constexpr std::string_view kWriteBoardLeft = "слева";
-inline constexpr std::string_view kWriteBoardCentre = "по центру";
-inline constexpr std::string_view kWriteBoardRight = "справа";
-inline constexpr std::string_view kWriteBoardWrite = "Записать";
-inline constexpr std::string_view kWriteBoardPattern = "Проверочный узор";
-inline constexpr std::string_view kWriteBoardCancel = "Отмена";
-inline constexpr std::string_view kWriteBoardClose = "Закрыть";
-inline constexpr std::string_view kWriteBoardNoPort = "Выберите порт платы или введите путь к нему.";
-inline constexpr std::string_view kWriteBoardConnecting = "Связь с загрузчиком платы…";
-inline constexpr std::string_view kWriteBoardWriting = "Запись…";
-inline constexpr std::string_view kWriteBoardVerifying = "Проверка…";
-inline constexpr std::string_view kWriteBoardDone = "Записано и проверено: ";
-inline constexpr std::string_view kWriteBoardFailed = "Не записано: ";
-inline constexpr std::string_view kWriteBoardCancelled =
-    "Запись отменена; плата ждёт в загрузчике, можно записать снова.";
-
 // The page's workshop: the show editor below the sign, its file and the
 // downloads, made by the same core as the exporter's files.
 inline constexpr std::string_view kEditorTitle = "Свой показ";

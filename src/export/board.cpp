@@ -107,10 +107,10 @@ class ProgressLine {
 
 // Whether the port is there: a path that is not a serial port is bad
 // input (UsageError), one that cannot be reached a failure (said, false).
-// The check opens nothing but a terminal.
-bool PortThere(const std::string& path, int baud) {
+// Nothing is opened: an open would reset the board once more.
+bool PortThere(const std::string& path) {
   try {
-    live::SerialPort::Open(path, baud).Close();
+    live::CheckSerialPortPath(path);
     return true;
   } catch (const live::SerialPortError& e) {
     if (e.error() == 0) throw UsageError("--upload: " + std::string(e.what()));
@@ -119,28 +119,34 @@ bool PortThere(const std::string& path, int baud) {
   }
 }
 
+// How the write went, as it is said when it succeeded.
+std::string Written(const cli::UploadReport& r) {
+  const auto& sig = r.signature;
+  char text[160];
+  std::snprintf(text, sizeof text, ", signature %02X %02X %02X (%s); %s bytes written and verified in %.1f s",
+                sig[0], sig[1], sig[2], board::ChipOfSignature(sig).c_str(), Grouped(r.bytes).c_str(),
+                static_cast<double>(r.milliseconds) / 1000);
+  const std::string at = r.baud ? " at " + Grouped(static_cast<std::size_t>(r.baud)) + " baud" : "";
+  return "the bootloader answered" + at + text;
+}
+
 }  // namespace
 
 int UploadShow(const ExportOptions& o, const std::atomic<bool>& stop) {
   const board::Board& b = BoardOf(o);
-  if (!PortThere(*o.uploadPort, b.bauds[0])) return 1;
+  if (!PortThere(*o.uploadPort)) return 1;
   const std::vector<std::uint8_t> image = BoardImageOf(ShowStream(RequestOf(o)), o);
-  std::printf("%s on %s: %s bytes of %s (%s)\n", std::string(b.title).c_str(), Quoted(*o.uploadPort).c_str(),
-              Grouped(image.size()).c_str(), Grouped(b.flashBytes).c_str(),
-              o.pattern ? "the player and the test pattern" : "the player, the settings and the show");
+  const std::string what =
+      o.pattern ? "the player and the test pattern" : "the player, the settings and the show";
+  std::printf("%s\n", Spoken(std::string(b.title) + " on " + Quoted(*o.uploadPort) + ": " +
+                             Grouped(image.size()) + " bytes of " + Grouped(b.flashBytes) + " (" + what + ")")
+                          .c_str());
   ProgressLine line(stdout);
   try {
     const cli::UploadReport r = cli::UploadToBoard(
         *o.uploadPort, b, image, [&](const board::Progress& p) { line.Show(p); }, &stop);
     line.End();
-    const auto& sig = r.signature;
-    char signature[16];
-    std::snprintf(signature, sizeof signature, "%02X %02X %02X", sig[0], sig[1], sig[2]);
-    std::printf("%s%s%s, signature %s (%s); %s bytes written and verified in %.1f s\n",
-                r.baud ? "the bootloader answered at " : "the bootloader answered",
-                r.baud ? Grouped(static_cast<std::size_t>(r.baud)).c_str() : "", r.baud ? " baud" : "",
-                signature, board::ChipOfSignature(sig).c_str(), Grouped(r.bytes).c_str(),
-                static_cast<double>(r.milliseconds) / 1000);
+    std::printf("%s\n", Spoken(Written(r)).c_str());
     return 0;
   } catch (const cli::UploadError& e) {
     line.End();

@@ -160,6 +160,8 @@ int MsLeft(Clock::time_point until) {
 
 }  // namespace
 
+void CheckSerialPortPath(std::string_view path) { CheckedDevice(path); }
+
 bool SerialPortError::Gone() const { return error_ == EIO || error_ == ENXIO || error_ == ENODEV; }
 
 SerialPort SerialPort::Open(std::string_view path, int baud) {

@@ -40,6 +40,11 @@ class SerialPortError : public std::runtime_error {
   int error_;
 };
 
+// The checks Open makes before it opens `path`, and nothing opened: a
+// SerialPortError as Open would throw for a path that is no serial port
+// (error() 0) or cannot be reached. Opening a board's port may reset it.
+void CheckSerialPortPath(std::string_view path);
+
 class SerialPort {
  public:
   // The rates Open and SetBaud take; the port may make fewer of them.

@@ -5,9 +5,9 @@
 #include <QMetaObject>
 #include <QVBoxLayout>
 
-#include "app/captions.h"
 #include "board/board_image.h"
 #include "cli/upload.h"
+#include "window/language.h"
 #include "window/serial_ports.h"
 
 namespace runline {
@@ -22,9 +22,9 @@ std::span<const std::uint8_t> BytesOf(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-QComboBox* WordsBox(QWidget* parent, std::initializer_list<std::string_view> words, int current) {
+QComboBox* WordsBox(QWidget* parent, const QStringList& words, int current) {
   auto* box = new QComboBox(parent);
-  for (const std::string_view w : words) box->addItem(Text(w));
+  box->addItems(words);
   box->setCurrentIndex(current);
   return box;
 }
@@ -40,17 +40,18 @@ QSpinBox* NumberBox(QWidget* parent, int min, int max, int value) {
 
 BoardDialog::BoardDialog(QWidget* parent, std::string packedShow)
     : QDialog(parent), packedShow_(std::move(packedShow)) {
-  setWindowTitle(Text(kWriteBoardTitle));
+  WindowLanguage();  // its texts are tr()'s: the translator is in place first
+  setWindowTitle(tr("Write to the board"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   board_ = new QComboBox(this);
   for (const board::Board& b : board::Boards()) board_->addItem(Text(b.title), Text(b.name));
-  form->addRow(Text(kWriteBoardBoard), board_);
+  form->addRow(tr("Board:"), board_);
   port_ = new QComboBox(this);
   port_->setEditable(true);  // a port the list does not show can be typed
   port_->setInsertPolicy(QComboBox::NoInsert);
   FillPorts();
-  form->addRow(Text(kWriteBoardPort), port_);
+  form->addRow(tr("Port:"), port_);
   AddSettings(form);
   layout->addLayout(form);
   bar_ = new QProgressBar(this);
@@ -63,9 +64,9 @@ BoardDialog::BoardDialog(QWidget* parent, std::string packedShow)
   layout->addWidget(bar_);
   layout->addWidget(result_);
   auto* buttons = new QDialogButtonBox(this);
-  write_ = buttons->addButton(Text(kWriteBoardWrite), QDialogButtonBox::AcceptRole);
-  pattern_ = buttons->addButton(Text(kWriteBoardPattern), QDialogButtonBox::ActionRole);
-  cancel_ = buttons->addButton(Text(kWriteBoardClose), QDialogButtonBox::RejectRole);
+  write_ = buttons->addButton(tr("Write"), QDialogButtonBox::AcceptRole);
+  pattern_ = buttons->addButton(tr("Test pattern"), QDialogButtonBox::ActionRole);
+  cancel_ = buttons->addButton(tr("Close"), QDialogButtonBox::RejectRole);
   write_->setDefault(true);
   layout->addWidget(buttons);
   connect(write_, &QPushButton::clicked, this, [this] { Start(false); });
@@ -83,17 +84,16 @@ void BoardDialog::AddSettings(QFormLayout* form) {
   module_ = new QComboBox(this);
   for (const board::ModulePreset& m : board::ModulePresets()) module_->addItem(Text(m.name));
   module_->setCurrentText(Text(defaults.module));
-  form->addRow(Text(kWriteBoardModule), module_);
+  form->addRow(tr("Modules:"), module_);
   modules_ = NumberBox(this, 1, board::kMaxModules, defaults.modules);
-  form->addRow(Text(kWriteBoardModules), modules_);
+  form->addRow(tr("Number of modules:"), modules_);
   // In the order of board::Entry and board::Window.
-  entry_ = WordsBox(this, {kWriteBoardLeft, kWriteBoardRight}, static_cast<int>(defaults.entry));
-  form->addRow(Text(kWriteBoardEntry), entry_);
-  window_ = WordsBox(this, {kWriteBoardLeft, kWriteBoardCentre, kWriteBoardRight},
-                     static_cast<int>(defaults.window));
-  form->addRow(Text(kWriteBoardWindow), window_);
+  entry_ = WordsBox(this, {tr("left"), tr("right")}, static_cast<int>(defaults.entry));
+  form->addRow(tr("Data in:"), entry_);
+  window_ = WordsBox(this, {tr("left"), tr("centre"), tr("right")}, static_cast<int>(defaults.window));
+  form->addRow(tr("Window:"), window_);
   intensity_ = NumberBox(this, 0, board::kMaxIntensity, defaults.intensity);
-  form->addRow(Text(kWriteBoardIntensity), intensity_);
+  form->addRow(tr("Brightness:"), intensity_);
 }
 
 void BoardDialog::FillPorts() {
@@ -126,14 +126,14 @@ void BoardDialog::Start(bool pattern) {
   if (writing_) return;
   Join();
   const std::string port = PortPath().toStdString();
-  if (port.empty()) return Finished(false, Text(kWriteBoardNoPort));
+  if (port.empty()) return Finished(false, tr("Choose the board's port or type its path."));
   const board::Board& b = ChosenBoard();
   std::vector<std::uint8_t> image;
   try {
     image = pattern ? board::BoardImageForPattern(b, Settings())
                     : board::BoardImage(b, Settings(), BytesOf(packedShow_));
   } catch (const board::BoardImageError& e) {
-    return Finished(false, Text(kWriteBoardFailed) + QString::fromUtf8(e.what()));
+    return Finished(false, tr("Not written: ") + Said(e.what()));
   }
   SetWriting(true);
   result_->clear();
@@ -150,22 +150,24 @@ void BoardDialog::Run(const board::Board& b, const std::string& port,
   try {
     const cli::UploadReport r = cli::UploadToBoard(
         port, b, image, [&](const board::Progress& p) { post([this, p] { ShowProgress(p); }); }, &cancelled_);
-    const QString done = Text(kWriteBoardDone) + QString::number(r.bytes) + " B, " +
+    const QString done = tr("Written and verified: ") + QString::number(r.bytes) + " B, " +
                          QString::fromStdString(board::ChipOfSignature(r.signature)) + ", " +
                          QString::number(static_cast<double>(r.milliseconds) / 1000, 'f', 1) + " s";
     post([this, done] { Finished(true, done); });
   } catch (const std::exception& e) {
-    const QString why =
-        cancelled_ ? Text(kWriteBoardCancelled) : Text(kWriteBoardFailed) + QString::fromUtf8(e.what());
-    post([this, why] { Finished(false, why); });
+    post([this, why = std::string(e.what())] {
+      Finished(false, cancelled_
+                          ? tr("Write cancelled; the board waits in its bootloader and can be written again.")
+                          : tr("Not written: ") + Said(why));
+    });
   }
 }
 
 void BoardDialog::ShowProgress(const board::Progress& p) {
-  const std::string_view phase = p.phase == board::Phase::kConnecting  ? kWriteBoardConnecting
-                                 : p.phase == board::Phase::kVerifying ? kWriteBoardVerifying
-                                                                       : kWriteBoardWriting;
-  bar_->setFormat(Text(phase) + " %p%");
+  const QString phase = p.phase == board::Phase::kConnecting  ? tr("Reaching the board's bootloader…")
+                        : p.phase == board::Phase::kVerifying ? tr("Verifying…")
+                                                              : tr("Writing…");
+  bar_->setFormat(phase + " %p%");
   if (p.phase == board::Phase::kConnecting || p.bytesTotal == 0) return bar_->setRange(0, 0);
   bar_->setRange(0, static_cast<int>(p.bytesTotal));
   bar_->setValue(static_cast<int>(p.bytesDone));
@@ -187,7 +189,7 @@ void BoardDialog::SetWriting(bool writing) {
                                                     intensity_, write_, pattern_})
     w->setEnabled(!writing);
   cancel_->setEnabled(true);
-  cancel_->setText(Text(writing ? kWriteBoardCancel : kWriteBoardClose));
+  cancel_->setText(writing ? tr("Cancel") : tr("Close"));
 }
 
 void BoardDialog::Join() {

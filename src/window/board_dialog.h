@@ -1,12 +1,14 @@
-// "Записать на плату…": the show, with the sign's settings, written to a
+// "Write to the board…": the show, with the sign's settings, written to a
 // board through its own bootloader, as runline-export --upload writes it.
 // The board, its port (the serial ports present, or a path typed), the
-// settings, a progress bar and "Отмена"; "Проверочный узор" writes the test
-// pattern in place of the show. The write runs on a worker thread; the
-// dialog only shows where it is and how it ended.
+// settings, a progress bar and "Cancel"; "Test pattern" writes the test
+// pattern in place of the show. Its texts are the window's own (tr()), in
+// its language. The write runs on a worker thread; the dialog only shows
+// where it is and how it ended.
 #pragma once
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFormLayout>
 #include <QLabel>
@@ -25,6 +27,8 @@
 namespace runline {
 
 class BoardDialog : public QDialog {
+  Q_DECLARE_TR_FUNCTIONS(BoardDialog)
+
  public:
   // `packedShow`: the show as the players take it, made from the window's
   // show when the dialog was opened.

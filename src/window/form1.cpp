@@ -336,7 +336,7 @@ void TForm1::AskToWriteBoard() {
     try {
       packed = EncodePacked(FirmwareSource(ShowStream(RequestOfPlayer(player_))));
     } catch (const ShowTooLong& e) {
-      SetNote(Text(kWriteBoardFailed) + QString::fromUtf8(e.what()), true);
+      SetNote(tr("Not written: ") + Said(e.what()), true);
       return;
     }
     boardDialog_ = new BoardDialog(this, std::move(packed));

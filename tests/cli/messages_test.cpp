@@ -13,8 +13,10 @@
 
 #include "app/phrases.h"
 #include "app/show_file.h"
+#include "board/board_image.h"
 #include "cli/live_options.h"
 #include "cli/options.h"
+#include "live/serial_port.h"
 
 namespace runline {
 namespace {
@@ -152,9 +154,85 @@ std::vector<std::string> RunningReports() {
   };
 }
 
+// A board written through its bootloader: the image refused, the port
+// refused or lost, the bootloader's failures, and the exporter's lines.
+std::vector<std::string> BoardReports() {
+  board::SignSettings noModules, tooBright;
+  noModules.modules = 0;
+  tooBright.intensity = 99;
+  const std::string huge(1 << 20, '\0');
+  const std::vector<std::uint8_t> show(huge.begin(), huge.end());
+  std::vector<std::string> out = {
+      Refusal([&] { board::SettingsBlock(noModules, {}, false); }),
+      Refusal([&] { board::SettingsBlock(tooBright, {}, false); }),
+      "--board uno: " + Refusal([&] { board::BoardImage(*board::FindBoard("uno"), {}, show); }),
+      "--upload: " + Refusal([] { live::SerialPort::Open(testing::TempDir(), 115200); }),
+      Refusal([] { live::SerialPort::Open("/nonexistent/ttyUSB9", 115200); }),
+  };
+  for (
+      const char* m : {
+          "--board uno: this build carries no board images (it was built without avr-gcc)",
+          "--board nano: the show does not fit the Arduino Nano: it needs 31000 bytes of flash, the board "
+          "has "
+          "30720",
+          "The port is gone: was the board unplugged?",
+          "The port is gone: '/dev/ttyUSB0' went away (unplugged?): Input/output error",
+          "Cancelled: the board waits in its bootloader, and the next write goes ahead.",
+          "The image takes 40000 bytes; the Arduino Uno has room for 32256.",
+          "The bootloader stopped answering while reading the signature: was the board unplugged or reset?",
+          "The bootloader stopped answering while writing at 0x0100: was the board unplugged or reset?",
+          "The bootloader stopped answering while verifying at 0x7F80: was the board unplugged or reset?",
+          "The bootloader stopped answering while leaving: was the board unplugged or reset?",
+          "No bootloader answered at 115 200 and 57 600 baud: is another program using the port? is it the "
+          "right board?",
+          "The chip on the board is ATmega2560, not the ATmega328P of the Arduino Uno: is it the right "
+          "board?",
+          "The chip on the board is an unknown chip (signature 1E 95 0F), not the ATmega328P of the Arduino "
+          "Uno: is it the right board?",
+          "Verify failed at address 0x0102: wrote 0x0C, read 0xFF.",
+          "cannot read the settings of '/dev/ttyUSB0': Input/output error",
+          "cannot read from '/dev/ttyUSB0': Input/output error",
+          "cannot write to '/dev/ttyUSB0': Input/output error",
+          "cannot set raw '/dev/ttyUSB0': Input/output error",
+          "cannot set 250000 baud on '/dev/ttyUSB0': Invalid argument",
+          "cannot set '/dev/ttyUSB0' to 10 baud: the rate is from 300 to 4000000",
+          "'/dev/ttyUSB0' cannot make 250000 baud (it comes to 230400)",
+          "'/dev/ttyUSB0' did not take what was written in 1500 ms",
+          "--upload: '/dev/tty' is the terminal this program runs in, not a serial port",
+          "--upload: '/dev/console' is the system console, not a serial port",
+          "--upload: '/dev/ptmx' is the pseudo-terminals' multiplexer, not a serial port",
+          "--upload: '/dev/tty1' is a virtual console, not a serial port",
+          "--upload: '/dev/null' is not a serial port (a mem device), so it was not opened",
+          "--upload: '/dev/x' is not a serial port (a device the system lists as no terminal), so it was not "
+          "opened",
+          "Arduino Uno on '/dev/ttyUSB0': 32 256 bytes of 32 768 (the player, the settings and the show)",
+          "Arduino Uno on '/dev/ttyUSB0': 3 584 bytes of 32 768 (the player and the test pattern)",
+          "the bootloader answered at 115 200 baud, signature 1E 95 0F (ATmega328P); 3 584 bytes written and "
+          "verified in 1.2 s",
+          "the bootloader answered, signature 1E 95 87 (ATmega32U4); 3 584 bytes written and verified in 0.9 "
+          "s",
+      })
+    out.emplace_back(m);
+  return out;
+}
+
+TEST(MessageCatalogue, TheBoardsWriteSaysInRussian) {
+  EXPECT_EQ(
+      Localized("the bootloader answered at 115 200 baud, signature 1E 95 0F (ATmega328P); 3 584 bytes "
+                "written and verified in 1.2 s",
+                Language::kRussian),
+      "загрузчик ответил на 115 200 бод, подпись 1E 95 0F (ATmega328P); записано и проверено байт: 3 584 "
+      "за 1,2 с");
+  EXPECT_EQ(
+      Localized("The bootloader stopped answering while writing at 0x0100: was the board unplugged or reset?",
+                Language::kRussian),
+      "Загрузчик перестал отвечать при записи по адресу 0x0100: плату отключили или сбросили?");
+}
+
 TEST(MessageCatalogue, EveryRefusalHasItsRussianThroughAndThrough) {
   std::vector<std::string> all = ShowFileRefusals();
   for (std::string& m : RunningReports()) all.push_back(std::move(m));
+  for (std::string& m : BoardReports()) all.push_back(std::move(m));
   for (std::string& m : CommandLineRefusals()) all.push_back(std::move(m));
   for (const std::string& m : all) {
     const std::optional<std::string> russian = Translated(m, Language::kRussian);

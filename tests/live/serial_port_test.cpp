@@ -123,6 +123,7 @@ TEST_F(SerialPortTest, WhatIsNoSerialPortIsRefusedWithoutBeingOpened) {
   for (const Case& c : cases) {
     if (!c.path) continue;  // no mknod here (not root): the FIFO and the file still run
     EXPECT_EQ(Refusal(*c.path), "'" + c.path->string() + "' " + c.why);
+    EXPECT_THROW(runline::live::CheckSerialPortPath(c.path->string()), SerialPortError) << c.name;
   }
   EXPECT_EQ(Opened(), std::set<std::string>{});
   // The watch does see an open: the refusals above opened nothing.
@@ -164,6 +165,7 @@ TEST_F(SerialPortTest, APortIsHeldAloneAndGivenBackAsItWasFound) {
   ASSERT_TRUE(before.c_lflag & ECHO);
   const fs::path link = dir_ / "ttyLINK";
   fs::create_symlink(pty.name, link);
+  EXPECT_NO_THROW(runline::live::CheckSerialPortPath(link.string())) << "a port passes the checks";
   {
     SerialPort port = SerialPort::Open(link.string(), 57600);
     EXPECT_EQ(Refusal(link), "'" + link.string() + "' is in use by another program");

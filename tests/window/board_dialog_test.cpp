@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/captions.h"
 #include "board/board_image.h"
 #include "board/player_images.h"
 #include "encode/packed.h"
 #include "encode/saves.h"
 #include "support/board_sim_run.h"
 #include "window/form1.h"
+#include "window/language.h"
 #include "window/serial_ports.h"
 
 namespace runline {
@@ -73,7 +73,7 @@ TEST_F(BoardDialogTest, OffersEveryBoardAndSettingAndTheSignsMenuOpensIt) {
   EXPECT_EQ(dialog.BoardBox()->count(), static_cast<int>(board::Boards().size()));
   EXPECT_EQ(dialog.ModuleBox()->count(), static_cast<int>(board::ModulePresets().size()));
   EXPECT_TRUE(dialog.PortBox()->isEditable()) << "a port the list lacks can be typed";
-  EXPECT_EQ(dialog.PatternButton()->text(), Text(kWriteBoardPattern));
+  EXPECT_EQ(dialog.PatternButton()->text(), Text("Проверочный узор"));
   dialog.BoardBox()->setCurrentIndex(dialog.BoardBox()->findData("mega"));
   dialog.ModuleBox()->setCurrentText("icstation");
   dialog.ModulesBox()->setValue(8);
@@ -91,15 +91,42 @@ TEST_F(BoardDialogTest, OffersEveryBoardAndSettingAndTheSignsMenuOpensIt) {
   dialog.PortBox()->setEditText("");
   dialog.Start(false);
   EXPECT_FALSE(dialog.Writing());
-  EXPECT_EQ(dialog.Result()->text(), Text(kWriteBoardNoPort));
+  EXPECT_EQ(dialog.Result()->text(), Text("Выберите порт платы или введите путь к нему."));
 
   TForm1 form;
   bool listed = false;
-  for (QAction* a : form.signMenu()->actions()) listed |= a->text() == Text(kWriteBoardAction);
+  for (QAction* a : form.signMenu()->actions()) listed |= a->text() == Text("Записать на плату…");
   EXPECT_TRUE(listed);
   form.AskToWriteBoard();
   ASSERT_TRUE(form.boardDialog());
   EXPECT_TRUE(form.boardDialog()->isVisible());
+}
+
+// Russian by default, English when chosen: its own texts and a failure of
+// the core's, through the catalogue.
+TEST_F(BoardDialogTest, SpeaksTheWindowsLanguage) {
+  struct Seen {
+    QString title, label, failure;
+  };
+  auto seen = [&](Language language) {
+    UseLanguage(language);
+    BoardDialog dialog(nullptr, std::string(1 << 20, '\0'));  // a show no board holds
+    dialog.PortBox()->setEditText("/nonexistent/ttyUSB9");
+    dialog.Start(false);
+    const auto* form = dialog.findChild<QFormLayout*>();
+    const auto* label = qobject_cast<QLabel*>(form->labelForField(dialog.PortBox()));
+    return Seen{dialog.windowTitle(), label ? label->text() : QString(), dialog.Result()->text()};
+  };
+  const Seen en = seen(Language::kEnglish);
+  const Seen ru = seen(Language::kRussian);
+  EXPECT_EQ(ru.title, Text("Записать на плату"));
+  EXPECT_EQ(ru.label, Text("Порт:"));
+  EXPECT_EQ(en.title, "Write to the board");
+  EXPECT_EQ(en.label, "Port:");
+  EXPECT_TRUE(en.failure.startsWith("Not written: ")) << en.failure.toStdString();
+  EXPECT_TRUE(ru.failure.startsWith(Text("Не записано: "))) << ru.failure.toStdString();
+  EXPECT_FALSE(ru.failure.contains(" the "))
+      << "the core's reason in Russian too: " << ru.failure.toStdString();
 }
 
 #ifdef RUNLINE_BOARD_SIM
@@ -118,20 +145,20 @@ TEST_F(BoardDialogTest, WritesTheShowOnItsWorkerAndAWriteCancelledIsWrittenAgain
   QTest::mouseClick(dialog.WriteButton(), Qt::LeftButton);
   ASSERT_TRUE(dialog.Writing());
   EXPECT_FALSE(dialog.WriteButton()->isEnabled());
-  EXPECT_EQ(dialog.CancelButton()->text(), Text(kWriteBoardCancel));
+  EXPECT_EQ(dialog.CancelButton()->text(), Text("Отмена"));
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return dialog.Bar()->maximum() > 1 && dialog.Bar()->value() > 0; }, 30000))
       << "the bar follows the write";
   QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Writing(); }, 30000));
   EXPECT_FALSE(dialog.Succeeded());
-  EXPECT_EQ(dialog.Result()->text(), Text(kWriteBoardCancelled));
+  EXPECT_EQ(dialog.Result()->text(), Text("Запись отменена; плата ждёт в загрузчике, можно записать снова."));
   EXPECT_TRUE(dialog.isVisible()) << "cancelling a write leaves the dialog open";
 
   QTest::mouseClick(dialog.WriteButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Writing(); }, 60000));
   EXPECT_TRUE(dialog.Succeeded()) << dialog.Result()->text().toStdString();
-  EXPECT_TRUE(dialog.Result()->text().startsWith(Text(kWriteBoardDone)))
+  EXPECT_TRUE(dialog.Result()->text().startsWith(Text("Записано и проверено: ")))
       << dialog.Result()->text().toStdString();
   const std::vector<std::uint8_t> image =
       board::BoardImage(*board::FindBoard("uno"), dialog.Settings(),

@@ -67,6 +67,101 @@
         <source>Not saved: </source>
         <translation>Не сохранено: </translation>
     </message>
+    <message>
+        <source>Not written: </source>
+        <translation>Не записано: </translation>
+    </message>
+</context>
+<context>
+    <name>BoardDialog</name>
+    <message>
+        <source>Write to the board</source>
+        <translation>Записать на плату</translation>
+    </message>
+    <message>
+        <source>Board:</source>
+        <translation>Плата:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Порт:</translation>
+    </message>
+    <message>
+        <source>Modules:</source>
+        <translation>Модули:</translation>
+    </message>
+    <message>
+        <source>Number of modules:</source>
+        <translation>Число модулей:</translation>
+    </message>
+    <message>
+        <source>Data in:</source>
+        <translation>Вход данных:</translation>
+    </message>
+    <message>
+        <source>Window:</source>
+        <translation>Окно:</translation>
+    </message>
+    <message>
+        <source>Brightness:</source>
+        <translation>Яркость:</translation>
+    </message>
+    <message>
+        <source>left</source>
+        <translation>слева</translation>
+    </message>
+    <message>
+        <source>centre</source>
+        <translation>по центру</translation>
+    </message>
+    <message>
+        <source>right</source>
+        <translation>справа</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>Записать</translation>
+    </message>
+    <message>
+        <source>Test pattern</source>
+        <translation>Проверочный узор</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Choose the board&apos;s port or type its path.</source>
+        <translation>Выберите порт платы или введите путь к нему.</translation>
+    </message>
+    <message>
+        <source>Reaching the board&apos;s bootloader…</source>
+        <translation>Связь с загрузчиком платы…</translation>
+    </message>
+    <message>
+        <source>Writing…</source>
+        <translation>Запись…</translation>
+    </message>
+    <message>
+        <source>Verifying…</source>
+        <translation>Проверка…</translation>
+    </message>
+    <message>
+        <source>Written and verified: </source>
+        <translation>Записано и проверено: </translation>
+    </message>
+    <message>
+        <source>Not written: </source>
+        <translation>Не записано: </translation>
+    </message>
+    <message>
+        <source>Write cancelled; the board waits in its bootloader and can be written again.</source>
+        <translation>Запись отменена; плата ждёт в загрузчике, можно записать снова.</translation>
+    </message>
 </context>
 <context>
     <name>WordsDialog</name>
