@@ -116,7 +116,8 @@ TEST(LiveMirror, AFailureShowsOnceInTheTitleAndTheShowGoesOn) {
   // Paused, the title keeps the note after the pause suffix's place.
   form.TogglePause();
   EXPECT_TRUE(form.windowTitle().contains("пауза")) << form.windowTitle().toStdString();
-  EXPECT_TRUE(form.windowTitle().contains(QString::fromUtf8("в соединении отказано"))) << form.windowTitle().toStdString();
+  EXPECT_TRUE(form.windowTitle().contains(QString::fromUtf8("в соединении отказано")))
+      << form.windowTitle().toStdString();
   form.TogglePause();
   const std::uint64_t pictures = form.player().PictureCount();
   RunFor(200);
@@ -139,7 +140,8 @@ TEST(LiveMirror, ABoardUnpluggedShowsOnceInTheTitle) {
   board.Unplug();
   RunFor(1200);
   const QString title = form.windowTitle();
-  EXPECT_TRUE(title.contains(QString::fromStdString("'" + url + "': пропал (отключён?): ошибка ввода-вывода")))
+  EXPECT_TRUE(
+      title.contains(QString::fromStdString("'" + url + "': пропал (отключён?): ошибка ввода-вывода")))
       << title.toStdString();
   EXPECT_EQ(title.count(QString::fromUtf8("пропал")), 1) << title.toStdString();
   const std::uint64_t pictures = form.player().PictureCount();
