@@ -12,14 +12,8 @@ namespace runline {
 
 namespace {
 
-constexpr std::string_view kSpaces = " \t";
-constexpr std::string_view kDigits = "0123456789";
-
-std::string_view Trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(kSpaces);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpaces) - first + 1);
-}
+constexpr std::string_view kSpaces = kShowFileSpaces;
+constexpr std::string_view kDigits = kShowFileDigits;
 
 // A value of the file quoted in a message, kept on one line.
 std::string Shown(std::string_view text) {
@@ -100,7 +94,7 @@ class LineReader {
       Fail(Shown(token) + " is not an effect " + RangeText(1, kLabelCount) + " with an optional *COUNT");
     if (item.effect < 1) Fail(NoEffect("0"));
     if (item.count < 1) Fail(NoCount("0"));
-    const std::string_view words = Trimmed(text.substr(i));
+    const std::string_view words = TrimmedOfSpaces(text.substr(i));
     // "9 * 2 A" reads as a count set apart by mistake far more often than
     // as words that begin with a star: those are quoted.
     if (words.starts_with('*')) {
@@ -177,6 +171,12 @@ ShowPhrases PhrasesOf(const ShowItem& item, const LineReader& reader) {
 
 }  // namespace
 
+std::string_view TrimmedOfSpaces(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(kShowFileSpaces);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kShowFileSpaces) - first + 1);
+}
+
 ShowFileError::ShowFileError(std::string_view fileName, int line, int item, const std::string& reason)
     : std::invalid_argument(std::string(fileName) + (line > 0 ? ":" + std::to_string(line) : std::string()) +
                             ": " + reason),
@@ -213,7 +213,7 @@ ShowFile ParseShowFile(std::string_view text, std::string_view fileName) {
     ++line;
     const LineReader reader(fileName, line, file.items.size());
     if (!IsUtf8(content)) reader.Fail("not UTF-8 text; a show file is UTF-8");
-    content = Trimmed(content);
+    content = TrimmedOfSpaces(content);
     if (content.empty() || content.front() == '#') continue;
     if (file.items.size() == kShowFileMaxItems)
       reader.Fail("more than " + std::to_string(kMaxItems) + " items; a show holds " + Span(1, kMaxItems));
@@ -249,7 +249,7 @@ namespace {
 // quote (nor with "*", which would read as a count); two messages are
 // always quoted.
 bool NeedsQuotes(const ShowItem& item, std::string_view message) {
-  return item.messages.size() > 1 || message.empty() || Trimmed(message) != message ||
+  return item.messages.size() > 1 || message.empty() || TrimmedOfSpaces(message) != message ||
          message.front() == '"' || message.front() == '*';
 }
 

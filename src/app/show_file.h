@@ -49,6 +49,13 @@ inline constexpr int kShowFileMaxCount = 99;
 inline constexpr std::size_t kShowFileMaxBytes = 64 * 1024;
 inline constexpr std::int64_t kShowFileMaxMs = 24 * 60 * 60 * 1000;  // a day
 
+// The blanks that part a line's fields (space and tab) and the digits of its
+// numbers, and a line's text without blanks at either end: the one grammar
+// of the reader and of the page's editor, which lists a refused show's lines.
+inline constexpr std::string_view kShowFileSpaces = " \t";
+inline constexpr std::string_view kShowFileDigits = "0123456789";
+std::string_view TrimmedOfSpaces(std::string_view s);
+
 struct ShowItem {
   int effect = 1;
   int count = 1;  // played this many times in a row

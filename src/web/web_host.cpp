@@ -59,14 +59,8 @@ std::string CountText(std::string_view count) {
   return out;
 }
 
-constexpr std::string_view kSpaces = " \t";
-constexpr std::string_view kDigits = "0123456789";
-
-std::string_view Trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(kSpaces);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpaces) - first + 1);
-}
+constexpr std::string_view kSpaces = kShowFileSpaces;
+constexpr std::string_view kDigits = kShowFileDigits;
 
 // Quoted messages as far as they read: an unclosed quote runs to the line's
 // end, and what follows a message other than another is left out.
@@ -97,7 +91,7 @@ EditedItem RoughItem(std::string_view content) {
     item.count = std::string(content.substr(from, i - from));
   }
   const std::string_view words =
-      Trimmed(content.substr(std::min(content.find_first_of(kSpaces, i), content.size())));
+      TrimmedOfSpaces(content.substr(std::min(content.find_first_of(kSpaces, i), content.size())));
   if (!words.empty() && words.front() == '"')
     item.messages = RoughMessages(words);
   else if (!words.empty())
@@ -135,7 +129,7 @@ EditedShow EditedShowOf(std::string_view utf8, std::string_view fileName) {
   std::string_view text = WithoutByteOrderMark(utf8);
   while (!text.empty()) {
     const std::string_view line = TakeLine(text);
-    const std::string_view content = Trimmed(line);
+    const std::string_view content = TrimmedOfSpaces(line);
     if (content.empty() || content.front() == '#') {
       (show.tail += line) += '\n';
       continue;
